@@ -13,7 +13,6 @@
 
 #include "screen.h"
 
-constexpr int blocks = 9;  // row blocks and column blocks of four
 constexpr int pairs = 36;  // unordered pairs of row blocks, {0,1}, {0,2}, ..., {7,8}
 
 using Matrix = std::array<word, rows>;

@@ -13,6 +13,7 @@
 using word = std::uint64_t;
 
 constexpr int rows = 36;
+constexpr int blocks = 9;  // row blocks (rows 4t .. 4t + 3) and column blocks of four
 
 extern word B[rows];        // the candidate matrix: written by the drivers, only read by the screen
 extern std::int32_t i, j, l, m;  // the reported combination: its rows increasing, -1 in unused slots
