@@ -1,0 +1,142 @@
+// Why only sets whose first row is a multiple of 4 are tried: rotating every row of a set by -r
+// within its column blocks maps row 4I + s to row 4I + (s - r) mod 4 and keeps the weight of the
+// XOR, so a failing set whose first row is 4I + r (r > 0) has a failing twin whose first row is 4I,
+// in the same row blocks and earlier in check order. So the first failing set starts at a multiple
+// of 4, and a matrix with no failing set among those passes.
+//
+// Both screens are written once over one kernel primitive, Kernel::first(base, w, n, limit): the
+// first k < n with weight(base ^ w[k]) <= limit, or n. The checks of the sets (..., c, d) for every
+// d > c are one such scan of rows c + 1 .. 35 against the XOR of the rows before d.
+#include "blockscreen.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+word bit(int r) { return word{1} << r; }
+
+// The rows, then zeros up to a whole vector past the last row, so that every scan reads whole vectors.
+constexpr int padded = rows + 12;
+
+template <class Kernel>
+struct Screen {
+  alignas(64) word row[padded];
+
+  Screen() {
+    std::copy(B, B + rows, row);
+    std::fill(row + rows, row + padded, 0);
+  }
+
+  // The first row d > c with weight(base ^ row[d]) <= most, as a row mask; 0 if there is none.
+  word firstLight(word base, int c, int most) const {
+    const int n = rows - 1 - c, k = Kernel::first(base, row + c + 1, n, most);
+    return k < n ? bit(c + 1 + k) : 0;
+  }
+
+  // The first failing set, in check order, of `size` rows beginning with row 4t; 0 if none fails.
+  word failingSet(int t, int size) const {
+    const int a = 4 * t;
+    if (size == 1) return weight(row[a]) <= limit(1) ? bit(a) : 0;
+    if (size == 2) {
+      const word d = firstLight(row[a], a, limit(2));
+      return d ? bit(a) | d : 0;
+    }
+    for (int b = a + 1; b < rows + 2 - size; ++b) {
+      if (size == 3) {
+        if (word d = firstLight(row[a] ^ row[b], b, limit(3))) return bit(a) | bit(b) | d;
+        continue;
+      }
+      for (int c = b + 1; c < rows - 1; ++c)
+        if (word d = firstLight(row[a] ^ row[b] ^ row[c], c, limit(4))) return bit(a) | bit(b) | bit(c) | d;
+    }
+    return 0;
+  }
+
+  // Check order: by size, then by first row.
+  word first() const {
+    word light = 0;  // the singles, without a branch each
+    for (int t = 0; t < blocks; ++t) light |= word{weight(row[4 * t]) <= limit(1)} << (4 * t);
+    if (light) return light & (0 - light);
+    for (int size = 2; size <= 4; ++size)
+      for (int t = 0; t < blocks; ++t)
+        if (word set = failingSet(t, size)) return set;
+    return 0;
+  }
+
+  // A set whose lowest row lies in a high row block is changed by few Gray steps: the failing set of
+  // at most three rows with the highest lowest row block, found without trying sets of four unless
+  // no smaller set fails (then the highest such set of four, or 0 for a matrix that passes).
+  word any() const {
+    word best = 0;
+    int lowest = -1;
+    for (int size = 1; size <= 3; ++size)
+      for (int t = blocks - 1; t > lowest; --t)
+        if (word set = failingSet(t, size)) {
+          best = set;
+          lowest = t;
+          break;
+        }
+    if (best) return best;
+    for (int t = blocks - 1; t >= 0; --t)
+      if (word set = failingSet(t, 4)) return set;
+    return 0;
+  }
+};
+
+// Stores a set as the reported combination: its rows increasing, -1 in the slots beyond it.
+// Returns the screen's result: 1 for the empty set (a pass).
+int report(word set) {
+  const int result = set == 0;
+  for (std::int32_t* slot : {&i, &j, &l, &m}) {
+    *slot = set ? std::countr_zero(set) : -1;
+    set &= set - 1;
+  }
+  return result;
+}
+
+// Kernel::first(base, w, n, most): the first k < n with weight(base ^ w[k]) <= most, or n. It may
+// read w up to the next multiple of eight words.
+struct Portable {
+  static int first(word base, const word* w, int n, int most) {
+    int k = 0;
+    while (k < n && weight(base ^ w[k]) > most) ++k;
+    return k;
+  }
+};
+
+#define AVX512 __attribute__((target("avx512f,avx512vpopcntdq")))
+
+struct Avx512 {
+  AVX512 static int first(word base, const word* w, int n, int most) {
+    const __m512i b = _mm512_set1_epi64(static_cast<long long>(base)), lim = _mm512_set1_epi64(most);
+    for (int k = 0; k < n; k += 8) {
+      const __m512i x = _mm512_xor_si512(b, _mm512_loadu_si512(w + k));
+      if (const unsigned found = _mm512_cmple_epu64_mask(_mm512_popcnt_epi64(x), lim)) return std::min(n, k + std::countr_zero(found));
+    }
+    return n;
+  }
+};
+
+int portableFirst() { Screen<Portable> s; return report(s.first()); }
+word portableAny() { Screen<Portable> s; return s.any(); }
+AVX512 __attribute__((flatten)) int avx512First() { Screen<Avx512> s; return report(s.first()); }
+AVX512 __attribute__((flatten)) word avx512Any() { Screen<Avx512> s; return s.any(); }
+
+}  // namespace
+
+const ScreenKernel portableKernel{"portable", portableFirst, portableAny};
+const ScreenKernel avx512Kernel{"avx512", avx512First, avx512Any};
+
+const ScreenKernel& chosenKernel() {
+  static const ScreenKernel& chosen = []() -> const ScreenKernel& {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vpopcntdq") ? avx512Kernel : portableKernel;
+  }();
+  return chosen;
+}
+
+int (*firstFailing)() = chosenKernel().firstFailing;
+word (*anyFailing)() = chosenKernel().anyFailing;
