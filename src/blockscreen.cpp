@@ -12,7 +12,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -25,8 +24,8 @@ template <class Kernel>
 struct Screen {
   alignas(64) word row[padded];
 
-  Screen() {
-    std::copy(B, B + rows, row);
+  Screen(const word* start, const word* offset) {
+    Kernel::form(row, start, offset);
     std::fill(row + rows, row + padded, 0);
   }
 
@@ -86,20 +85,14 @@ struct Screen {
   }
 };
 
-// Stores a set as the reported combination: its rows increasing, -1 in the slots beyond it.
-// Returns the screen's result: 1 for the empty set (a pass).
-int report(word set) {
-  const int result = set == 0;
-  for (std::int32_t* slot : {&i, &j, &l, &m}) {
-    *slot = set ? std::countr_zero(set) : -1;
-    set &= set - 1;
-  }
-  return result;
-}
-
 // Kernel::first(base, w, n, most): the first k < n with weight(base ^ w[k]) <= most, or n. It may
 // read w up to the next multiple of eight words.
+// Kernel::form(row, start, offset): row[r] = start[r] ^ offset[r / 4] for the 36 rows.
 struct Portable {
+  static void form(word* row, const word* start, const word* offset) {
+    for (int r = 0; r < rows; ++r) row[r] = start[r] ^ offset[r / 4];
+  }
+
   static int first(word base, const word* w, int n, int most) {
     int k = 0;
     while (k < n && weight(base ^ w[k]) > most) ++k;
@@ -110,6 +103,14 @@ struct Portable {
 #define AVX512 __attribute__((target("avx512f,avx512vpopcntdq")))
 
 struct Avx512 {
+  AVX512 static void form(word* row, const word* start, const word* offset) {
+    for (int t = 0; t < blocks; ++t) {
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 4 * t));
+      const __m256i o = _mm256_set1_epi64x(static_cast<long long>(offset[t]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * t), _mm256_xor_si256(block, o));
+    }
+  }
+
   AVX512 static int first(word base, const word* w, int n, int most) {
     const __m512i b = _mm512_set1_epi64(static_cast<long long>(base)), lim = _mm512_set1_epi64(most);
     for (int k = 0; k < n; k += 8) {
@@ -120,10 +121,14 @@ struct Avx512 {
   }
 };
 
-int portableFirst() { Screen<Portable> s; return report(s.first()); }
-word portableAny() { Screen<Portable> s; return s.any(); }
-AVX512 __attribute__((flatten)) int avx512First() { Screen<Avx512> s; return report(s.first()); }
-AVX512 __attribute__((flatten)) word avx512Any() { Screen<Avx512> s; return s.any(); }
+word portableFirst(const word* start, const word* offset) { return Screen<Portable>(start, offset).first(); }
+word portableAny(const word* start, const word* offset) { return Screen<Portable>(start, offset).any(); }
+AVX512 __attribute__((flatten)) word avx512First(const word* start, const word* offset) {
+  return Screen<Avx512>(start, offset).first();
+}
+AVX512 __attribute__((flatten)) word avx512Any(const word* start, const word* offset) {
+  return Screen<Avx512>(start, offset).any();
+}
 
 }  // namespace
 
@@ -138,5 +143,5 @@ const ScreenKernel& chosenKernel() {
   return chosen;
 }
 
-int (*firstFailing)() = chosenKernel().firstFailing;
-word (*anyFailing)() = chosenKernel().anyFailing;
+word (*firstFailing)(const word*, const word*) = chosenKernel().firstFailing;
+word (*anyFailing)(const word*, const word*) = chosenKernel().anyFailing;

@@ -1,21 +1,36 @@
 // Screens for matrices made of back-circulant 4 x 4 blocks (row 4I + r is row 4I with every 4-bit
 // column block rotated right by r), the only matrices that a walk meets.
 #pragma once
+#include <initializer_list>
+
 #include "screen.h"
 
-// The same result, and the same i, j, l, m, as isitgood, for such a matrix.
-extern int (*firstFailing)();
+//
+// Both screen the matrix whose row r is start[r] ^ offset[r / 4] (a walk keeps its matrix so: the rows
+// it started from, and what its Gray steps have XORed into each row block).
 
-// Some failing set of rows of such a matrix as a row mask (bit r = row r), preferring sets whose
-// lowest row block is high, or 0 when the matrix passes. Leaves i, j, l, m alone.
-extern word (*anyFailing)();
+// Sets of rows are row masks (bit r = row r); 0 stands for a matrix that passes.
+
+// The set that isitgood reports for that matrix.
+extern word (*firstFailing)(const word* start, const word* offset);
+
+// Some failing set of that matrix, preferring sets whose lowest row block is high.
+extern word (*anyFailing)(const word* start, const word* offset);
 
 // The kernels behind both, chosen once per process: "avx512" where the processor counts the bits
 // of eight words at once, "portable" elsewhere.
 struct ScreenKernel {
   const char* name;
-  int (*firstFailing)();
-  word (*anyFailing)();
+  word (*firstFailing)(const word* start, const word* offset);
+  word (*anyFailing)(const word* start, const word* offset);
 };
 extern const ScreenKernel portableKernel, avx512Kernel;
 const ScreenKernel& chosenKernel();
+
+// Reports a set as isitgood does: its rows increasing in i, j, l, m, -1 in the slots beyond it.
+inline void report(word set) {
+  for (std::int32_t* slot : {&i, &j, &l, &m}) {
+    *slot = set ? std::countr_zero(set) : -1;
+    set &= set - 1;
+  }
+}

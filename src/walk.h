@@ -47,18 +47,61 @@ void grayStep(int g) {
     changGr = changed;
 }
 
-// The rows of the reported combination: slot value -1 lands on bit 0, which the final shift drops.
-inline word failedRule() { return ((one << (j + 1)) | (one << (i + 1)) | (one << (l + 1)) | (one << (m + 1))) >> 1; }
-
-inline void printProgress() { std::printf("[%d,%d,%d,%d],\n", i, j, l, m); }
+// A progress line, or with end "\n" the final line, showing the reported set.
+inline void printReport(word set, const char* end = ",\n") {
+  report(set);
+  std::printf("[%d,%d,%d,%d]%s", i, j, l, m, end);
+}
 
 inline word gray(word s) { return s ^ (s >> 1); }
 
-// Moves B from the matrix of step s to that of step e: one change per walk parameter that differs.
+// The walk's matrix at step number `at`: the rows it started from, and what the Gray steps have XORed
+// into each row block (every row of a block gets the same word), so that a Gray step is two XORs.
 template <const Program& P>
-void moveTo(word s, word e) {
-  for (word d = gray(s) ^ gray(e); d; d &= d - 1) flip<P>(1 + std::countr_zero(d));
-}
+struct Walked {
+  word start[rows];
+  word offset[blocks] = {};
+  word at = 0;
+
+  Walked() { std::copy(B, B + rows, start); }
+
+  // Moves to step e: one change per walk parameter whose setting differs.
+  void moveTo(word e) {
+    constexpr auto& V = Derived<P.construction>::V;
+    for (word d = gray(at) ^ gray(e); d; d &= d - 1) {
+      const Pair pr = pairTable[1 + std::countr_zero(d)];
+      offset[pr.a] ^= V[pr.b];
+      offset[pr.b] ^= V[pr.a];
+    }
+    at = e;
+  }
+
+  bool stillFails(word set) const {
+    word x = 0;
+    for (word r = set; r; r &= r - 1) x ^= start[std::countr_zero(r)] ^ offset[std::countr_zero(r) / 4];
+    return weight(x) <= limit(std::popcount(set));
+  }
+
+  word first() const { return firstFailing(start, offset); }
+  word any() const { return anyFailing(start, offset); }
+
+  // The first screen, or a screen at step `at`: the set that isitgood would report.
+  word screen() const {
+    const word set = first();
+    if (!set) {
+      if (at)
+        std::printf("That one passed: %lu\n", at);
+      else
+        std::puts("First one passed gray(0)");
+      std::fflush(stdout);  // a pass must survive a run that is killed later
+    }
+    return set;
+  }
+
+  void leaveInB() const {
+    for (int r = 0; r < rows; ++r) B[r] = start[r] ^ offset[r / 4];
+  }
+};
 
 // Gray generators, as bit g - 1, whose pair holds row block t.
 constexpr std::array<word, blocks> generatorsOf = [] {
@@ -70,10 +113,16 @@ constexpr std::array<word, blocks> generatorsOf = [] {
   return G;
 }();
 
-// The first step after s whose Gray step changes one of the given rows (2^36 or more: none does).
-inline word nextChanging(word s, word rowMask) {
-  word T = 0;  // trailing-zero counts of those steps
+// The trailing-zero counts, as bits, of the step numbers whose Gray step changes one of the rows.
+inline word changingSteps(word rowMask) {
+  word T = 0;
   for (word r = rowMask; r; r &= r - 1) T |= generatorsOf[std::countr_zero(r) / 4];
+  return T;
+}
+
+// The first step number after s whose trailing-zero count is in T (2^36 or more: none is).
+inline word nextIn(word s, word T) {
+  if ((T >> std::countr_zero(s + 1)) & 1) return s + 1;  // most often, and a branch lets it run ahead
   if (!T) return ~word{0};
   // c is the first multiple of 2^t0 after s; if its trailing-zero count is not in T it exceeds t0,
   // and c + 2^t0 has exactly t0.
@@ -82,32 +131,18 @@ inline word nextChanging(word s, word rowMask) {
   return (T >> std::countr_zero(c)) & 1 ? c : c + (word{1} << t0);
 }
 
-// The first step after s that the re-screen rule screens, while the reported combination is failed.
-// Replace mode: the step's own rows meet it. Accumulate mode: changGr holds row blocks 0 .. L after
-// step s, L its bit length (all blocks from 128 on), so a combination whose lowest row is in block t
-// is screened at every step from 2^(t - 1) on.
+// The first step after s that the re-screen rule screens while `set` is the reported combination.
+// Replace mode: the step's own rows meet it (T = changingSteps(set)). Accumulate mode: changGr holds
+// row blocks 0 .. L after step s, L its bit length (all blocks from 128 on), so a combination whose
+// lowest row is in block t is screened at every step from 2^(t - 1) on.
 template <const Program& P>
-word nextScreened(word s) {
+word nextScreened(word s, word set, word T) {
   if constexpr (P.accumulate) {
-    const int t = std::countr_zero(failed) / 4;
+    const int t = std::countr_zero(set) / 4;
     return std::max(s + 1, t ? word{1} << (t - 1) : 1);
   } else {
-    return nextChanging(s, failed);
+    return nextIn(s, T);
   }
-}
-
-inline bool stillFails(word set) {
-  word x = 0;
-  for (word r = set; r; r &= r - 1) x ^= B[std::countr_zero(r)];
-  return weight(x) <= limit(std::popcount(set));
-}
-
-inline void screen(word s) {
-  if (firstFailing()) {
-    std::printf("That one passed: %lu\n", s);
-    std::fflush(stdout);  // a pass must survive a run that is killed later
-  }
-  failed = failedRule();
 }
 
 // The walk from the matrix that the construction left in B, up to (not including) step number end.
@@ -122,46 +157,43 @@ inline void screen(word s) {
 //    line shows.
 template <const Program& P>
 void walk(word end) {
-  if (firstFailing()) {
-    std::puts("First one passed gray(0)");
-    std::fflush(stdout);
-  }
+  Walked<P> M;
+  word set = M.screen(), T = changingSteps(set);  // the reported set, and when it changes
   changGr = 0;
-  failed = failedRule();
-  printProgress();
-  word s = 0, print = kratno;  // B is the matrix of step s; print is the next multiple of kratno
+  printReport(set);
+  word print = kratno;  // the next multiple of kratno
   const word everyStep = P.accumulate ? std::min(end, word{128}) : end;
-  while (failed) {
-    const word next = nextScreened<P>(s), e = std::min(next, print);
+  while (set) {
+    const word next = nextScreened<P>(M.at, set, T), e = std::min(next, print);
     if (e >= everyStep) break;
-    moveTo<P>(s, e);
-    s = e;
-    if (e == next) screen(s);
+    M.moveTo(e);
+    if (e == next) T = changingSteps(set = M.screen());
     if (e == print) {
       print += kratno;
-      if (e == next || !P.progressOnRescreenOnly) printProgress();
+      if (e == next || !P.progressOnRescreenOnly) printReport(set);
     }
   }
-  if (P.accumulate && failed && end > everyStep) {
+  if (P.accumulate && set && end > everyStep) {
     const word last = end - 1;
-    for (word witness = failed; witness;) {
-      const word changing = nextChanging(s, witness), e = std::min({changing, print, last});
-      moveTo<P>(s, e);
-      s = e;
-      if (e == changing && !stillFails(witness) && !(witness = anyFailing())) {
-        screen(s);  // passes
-      } else if (e == print || e == last) {
-        firstFailing();
-        failed = failedRule();
+    word witness = set;
+    for (T = changingSteps(witness);;) {
+      const word changing = nextIn(M.at, T), e = std::min({changing, print, last});
+      M.moveTo(e);
+      if (e == changing && !M.stillFails(witness)) {
+        T = changingSteps(witness = M.any());
+        if (!witness) set = M.screen();  // passes
       }
+      if (witness && (e == print || e == last)) set = M.first();
       if (e == print) {
         print += kratno;
-        printProgress();
+        printReport(set);
       }
-      if (e == last) break;
+      if (!witness || e == last) break;
     }
   }
-  if (!failed && !P.progressOnRescreenOnly)  // after a pass only progress lines remain
-    for (; print < end; print += kratno) printProgress();
-  std::printf("[%d,%d,%d,%d]\n", i, j, l, m);
+  if (!set && !P.progressOnRescreenOnly)  // after a pass only progress lines remain
+    for (; print < end; print += kratno) printReport(set);
+  failed = set;
+  printReport(set, "\n");
+  M.leaveInB();
 }

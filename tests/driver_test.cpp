@@ -1,1 +1,379 @@
+// The run of a program: the real programs as processes for the runs that end before the search, and
+// run<P> in this process, with a short walk, for the data row it searches, its echo and its output.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "reference_walk.h"
+
+namespace {
+
+// A fresh directory, removed with its files at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/matsearch_driver_XXXXXX";
+    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() {
+    for (const std::string& f : files_) std::remove((path_ + "/" + f).c_str());
+    ::rmdir(path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+    files_.push_back(name);
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+struct ProcessResult {
+  std::string out;
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+// Runs program with args in directory dir; returns its standard output and exit status. A program
+// that prints a line of the walk has begun a search of 2^36 steps: it is killed there.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::chdir(dir.c_str()) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ProcessResult r;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      r.out.append(buffer, static_cast<std::size_t>(n));
+      if (r.out.find("],\n") != std::string::npos) ::kill(pid, SIGKILL);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string join(const std::vector<std::string>& numbers, const std::string& sep) {
+  std::string s;
+  for (std::size_t n = 0; n < numbers.size(); ++n) s += (n ? sep : "") + numbers[n];
+  return s;
+}
+
+std::vector<std::string> countingNumbers(int from, int count) {
+  std::vector<std::string> v;
+  for (int n = 0; n < count; ++n) v.push_back(std::to_string(from + n));
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// (a) The programs as processes: runs that end before anything is searched.
+
+struct ProcessProgram {
+  const char* name;
+  const char* dataFile;
+};
+
+const ProcessProgram processPrograms[] = {
+    {"matsearch12", "ZarnuCode12"},
+    {"matsearch19", "ZarnuAllcode19"},
+    {"matsearch4", "ZarnuAllCode4"},
+};
+
+constexpr const char* notInteger = "error - not an integer\n";
+constexpr const char* noFile = "no input file \n";
+constexpr const char* zeroInterval = "error - the progress interval must be at least 1\n";
+constexpr const char* badFirstRow = "error - the data file does not begin with a complete row of 36 numbers\n";
+
+const std::string twoRows = join(countingNumbers(1, 72), " ") + "\n";
+
+struct EarlyEnd {
+  const char* name;
+  std::vector<std::string> args;
+  bool dataFile;         // whether the data file exists
+  std::string content;   // its content
+  std::string out;       // the whole standard output
+};
+
+const EarlyEnd earlyEnds[] = {
+    {"MissingFile", {"1", "1"}, false, "", noFile},
+    {"MissingFileBothArgumentsBad", {"x", "y"}, false, "", std::string(notInteger) + notInteger + noFile},
+    {"MissingFileNoArguments", {}, false, "", std::string(notInteger) + notInteger + noFile},
+    {"MissingFileIntervalZero", {"1", "0"}, false, "", noFile},
+    {"NoArguments", {}, true, twoRows, std::string(notInteger) + notInteger},
+    {"IntervalMissing", {"1"}, true, twoRows, notInteger},
+    {"RowNotANumber", {"abc", "5"}, true, twoRows, notInteger},
+    {"RowEmpty", {"", "5"}, true, twoRows, notInteger},
+    {"IntervalZero", {"1", "0"}, true, twoRows, zeroInterval},
+    {"IntervalNotANumber", {"1", "abc"}, true, twoRows, notInteger},
+    {"RowNotANumberIntervalZero", {"abc", "0"}, true, twoRows, std::string(notInteger) + zeroInterval},
+    {"FirstRowIncomplete", {"1", "1"}, true, join(countingNumbers(1, 35), " ") + "\n", badFirstRow},
+    {"FirstRowNotNumbers", {"2", "1"}, true, "1 2 3 x 5 6\n" + twoRows, badFirstRow},
+    {"EmptyFile", {"1", "1"}, true, "", badFirstRow},
+};
+
+class EarlyEndProcess : public ::testing::TestWithParam<std::tuple<ProcessProgram, EarlyEnd>> {};
+
+TEST_P(EarlyEndProcess, PrintsTheMessagesAndExitsWithStatusOne) {
+  const auto& [program, c] = GetParam();
+  TempDir dir;
+  if (c.dataFile) dir.write(program.dataFile, c.content);
+  const ProcessResult r = runProcess(std::string(PROGRAM_DIR) + "/" + program.name, c.args, dir.path());
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EarlyEndProcess,
+                         ::testing::Combine(::testing::ValuesIn(processPrograms), ::testing::ValuesIn(earlyEnds)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// (b) run<P> in this process, with a short walk, in a temporary working directory.
+
+constexpr word shortWalk = word{1} << 10;
+
+struct InProcessProgram {
+  const char* name;
+  const char* dataFile;
+  bool echo;
+  int (*run)(int argc, char** argv, word end);
+  // The output of the first screen and walk of the short run on the data row `numbers`, with kratno
+  // as it stands.
+  std::string (*walkOutput)(const std::vector<unsigned long>& numbers);
+};
+
+template <const Program& P>
+InProcessProgram inProcess(const char* name) {
+  return {name, P.dataFile, P.echo, [](int argc, char** argv, word end) { return run<P>(argc, argv, end); },
+          [](const std::vector<unsigned long>& numbers) {
+            Parameters A = {};
+            for (int k = 1; k <= pairs; ++k) A[k] = numbers.at(k - 1);
+            build<P.construction>(A);
+            return captureStdout([] { referenceWalk<P>(shortWalk); });
+          }};
+}
+
+const InProcessProgram inProcessPrograms[] = {
+    inProcess<matsearch12>("matsearch12"),
+    inProcess<matsearch19>("matsearch19"),
+    inProcess<matsearch4>("matsearch4"),
+};
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+class RunInProcess : public ::testing::TestWithParam<InProcessProgram> {
+ protected:
+  void SetUp() override {
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    home_ = here;
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(home_.c_str()), 0); }
+
+  void writeData(const std::string& content) {
+    dir_.write(GetParam().dataFile, content);
+  }
+
+  RunResult runWith(std::vector<std::string> args) {
+    args.insert(args.begin(), GetParam().name);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    RunResult r{-1, ""};
+    r.out = captureStdout([&] { r.status = GetParam().run(static_cast<int>(args.size()), argv.data(), shortWalk); });
+    return r;
+  }
+
+  // What the run of data row `numbers` prints: the echo with `shownRow` (19 and 4), then the walk.
+  std::string expected(std::int32_t shownRow, const std::vector<unsigned long>& numbers, word interval) {
+    std::string out;
+    if (GetParam().echo) {
+      out = "ROW " + std::to_string(shownRow) + "; A=";
+      for (unsigned long v : numbers) out += std::to_string(v) + " ";
+      for (int k = 0; k < pairs; ++k) out += "0 ";
+      out += "\n";
+    }
+    kratno = interval;
+    return out + GetParam().walkOutput(numbers);
+  }
+
+  // Runs with args and checks status 0, kratno and the whole output; returns the output.
+  std::string expectRun(const std::vector<std::string>& args, std::int32_t shownRow,
+                        const std::vector<unsigned long>& numbers, word interval, const std::string& what) {
+    const RunResult r = runWith(args);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(kratno, interval) << what;
+    EXPECT_EQ(r.out, expected(shownRow, numbers, interval)) << what;
+    return r.out;
+  }
+
+ private:
+  TempDir dir_;
+  std::string home_;
+};
+
+using Row = std::vector<unsigned long>;
+
+// Data rows with numbers of every size, including 0, 1, 2 and 2^64 - 1; the parities differ between
+// rows, so that each row builds its own matrix.
+std::vector<Row> dataRows(int count, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<Row> out(count, Row(pairs));
+  for (Row& row : out)
+    for (unsigned long& v : row) {
+      const word x = rng();
+      v = x % 5 == 0 ? x % 3 : x % 5 == 1 ? ~0ul - (x >> 62) : x >> (x % 64);
+    }
+  return out;
+}
+
+std::vector<std::string> asText(const Row& row) {
+  std::vector<std::string> v;
+  for (unsigned long x : row) v.push_back(std::to_string(x));
+  return v;
+}
+
+// All numbers of `rows` with `sep` between numbers, then the numbers of `partial`.
+std::string fileOf(const std::vector<Row>& rows, const std::string& sep, const Row& partial = {}) {
+  std::vector<std::string> all;
+  for (const Row& row : rows)
+    for (const std::string& s : asText(row)) all.push_back(s);
+  for (const std::string& s : asText(partial)) all.push_back(s);
+  return join(all, sep) + "\n";
+}
+
+TEST_P(RunInProcess, RowOneIsTheFirst36Numbers) {
+  const auto data = dataRows(3, 1);
+  writeData(fileOf(data, "  "));
+  expectRun({"1", "7"}, 1, data[0], 7, "row 1");
+}
+
+TEST_P(RunInProcess, RowThreeSkips72NumbersHoweverTheLinesBreak) {
+  const auto data = dataRows(4, 2);
+  // One line, one number per line, and lines that cut across the rows.
+  std::string ragged;
+  int n = 0;
+  for (const Row& row : data)
+    for (unsigned long v : row) ragged += std::to_string(v) + (++n % 5 == 0 ? "\n" : " \t");
+  std::string previous;
+  for (const std::string& content : {fileOf(data, " "), fileOf(data, "\n"), ragged}) {
+    writeData(content);
+    const std::string out = expectRun({"3", "5"}, 3, data[2], 5, "row 3");
+    if (!previous.empty()) {
+      EXPECT_EQ(out, previous);
+    }
+    previous = out;
+  }
+}
+
+TEST_P(RunInProcess, RowPastTheEndSearchesTheLastCompleteRow) {
+  const auto data = dataRows(3, 3);
+  writeData(fileOf(data, "\n"));
+  expectRun({"4", "3"}, 4, data[2], 3, "row 4 of 3");
+  expectRun({"9", "3"}, 9, data[2], 3, "row 9 of 3");
+}
+
+TEST_P(RunInProcess, PartialTrailingRowOverwritesOnlyTheEntriesItReaches) {
+  const auto data = dataRows(3, 4);
+  const Row partial(data[2].begin(), data[2].begin() + 10);  // 10 numbers of a third row
+  writeData(fileOf({data[0], data[1]}, " ", partial));
+  Row mixed = data[1];
+  std::copy(partial.begin(), partial.end(), mixed.begin());
+  expectRun({"2", "1"}, 2, data[1], 1, "row 2");
+  expectRun({"3", "1"}, 3, mixed, 1, "row 3, the partial one");
+  expectRun({"6", "1"}, 6, mixed, 1, "row 6");
+}
+
+TEST_P(RunInProcess, RowZeroAndTheLargestRowStartAtOnceOnAShortFile) {
+  const auto data = dataRows(2, 5);
+  writeData(fileOf(data, " "));
+  // Both ask for more rows than the file holds: the reads stop storing after row 2.
+  expectRun({"0", "100"}, 0, data[1], 100, "row 0");
+  expectRun({"4294967295", "100"}, -1, data[1], 100, "row 4294967295");
+  expectRun({"4294967294", "100"}, -2, data[1], 100, "row 4294967294");
+}
+
+TEST_P(RunInProcess, ArgumentsConvertAsUnsignedNumbers) {
+  const auto data = dataRows(3, 6);
+  writeData(fileOf(data, " "));
+  expectRun({"2x", "9"}, 2, data[1], 9, "row 2x");
+  expectRun({" +3", "9abc"}, 3, data[2], 9, "row +3, kratno 9abc");
+  expectRun({"1", "-1"}, 1, data[0], 4294967295u, "kratno -1");
+  expectRun({"1", "4294967295"}, 1, data[0], 4294967295u, "kratno 4294967295");
+  expectRun({"2", "6", "ignored"}, 2, data[1], 6, "a third argument");
+  EXPECT_EQ(runWith({"2", "6", "ignored", "too"}).out, runWith({"2", "6"}).out);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RunInProcess, ::testing::ValuesIn(inProcessPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The echo line of matsearch19 and matsearch4, spelled out.
+class EchoLine : public RunInProcess {};
+
+TEST_P(EchoLine, ShowsTheRowNumberSignedAndTheEntriesAsStored) {
+  Row row(pairs, 1);
+  writeData(fileOf({Row(pairs, 5), Row(pairs, 6), row}, " "));
+  std::string ones, zeros;
+  for (int k = 0; k < pairs; ++k) ones += "1 ", zeros += "0 ";
+  std::string out = runWith({"3", "1000"}).out;
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "ROW 3; A=" + ones + zeros + "\n");
+
+  row[0] = ~0ul;  // 2^64 - 1, in full
+  row[1] = 2;     // even, shown as stored
+  row[35] = 18446744073709551614ul;
+  writeData(fileOf({row}, "\n"));
+  out = runWith({"4294967294", "1000"}).out;
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "ROW -2; A=18446744073709551615 2 " + ones.substr(6) + "18446744073709551614 " + zeros + "\n");
+  EXPECT_EQ(out, expected(-2, row, 1000));
+
+  out = runWith({"2147483648", "1000"}).out;
+  EXPECT_EQ(out.substr(0, 22), "ROW -2147483648; A=184");
+}
+
+INSTANTIATE_TEST_SUITE_P(EchoingPrograms, EchoLine, ::testing::Values(inProcessPrograms[1], inProcessPrograms[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

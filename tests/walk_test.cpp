@@ -1,1 +1,476 @@
+// The Gray walk against the plain walk of reference_walk.h: the same report lines, byte for byte,
+// and the same final combination and failed rows, for the three programs, many data rows, several
+// progress intervals and walk lengths; plus matrices that pass the screen at the first screen or at
+// a later step, and the step at which accumulated rows first reach a combination.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference_walk.h"
+
+namespace {
+
+using Parameters = unsigned long[2 * pairs + 1];  // A[1..72]
+using Rows = std::array<word, rows>;
+
+constexpr word maxInterval = 4294967295u;
+
+// What a test needs of one program, with the program fixed inside each function.
+struct ProgramCase {
+  const char* name;
+  const Program* program;
+  void (*walk)(word end);
+  void (*reference)(word end);
+  void (*build)(const Parameters& A);
+  void (*step)(int g);
+};
+
+template <const Program& P>
+ProgramCase programCase(const char* name) {
+  return {name,
+          &P,
+          [](word end) { walk<P>(end); },
+          [](word end) { referenceWalk<P>(end); },
+          [](const Parameters& A) { build<P.construction>(A); },
+          [](int g) { grayStep<P>(g); }};
+}
+
+const ProgramCase& program12() {
+  static const ProgramCase c = programCase<matsearch12>("matsearch12");
+  return c;
+}
+const ProgramCase& program19() {
+  static const ProgramCase c = programCase<matsearch19>("matsearch19");
+  return c;
+}
+const ProgramCase& program4() {
+  static const ProgramCase c = programCase<matsearch4>("matsearch4");
+  return c;
+}
+const ProgramCase* const allPrograms[] = {&program12(), &program19(), &program4()};
+
+Rows saveB() {
+  Rows saved;
+  for (int r = 0; r < rows; ++r) saved[r] = B[r];
+  return saved;
+}
+void loadB(const Rows& saved) {
+  for (int r = 0; r < rows; ++r) B[r] = saved[r];
+}
+
+// Every 4-bit group of w rotated right by r, as the rows of a back-circulant block are.
+word rotateGroups(word w, int r) {
+  word out = 0;
+  for (int n = 0; n < 16; ++n) out |= word{rotate((w >> (4 * n)) & 0xf, r)} << (4 * n);
+  return out;
+}
+
+// B is made of back-circulant 4 x 4 blocks over all 64 bits.
+bool blockForm() {
+  for (int I = 0; I < blocks; ++I)
+    for (int r = 1; r < 4; ++r)
+      if (B[4 * I + r] != rotateGroups(B[4 * I], r)) return false;
+  return true;
+}
+
+// A matrix of the construction with 28 more columns: bits 36..63 form seven more column blocks.
+struct Extended {
+  word parities;          // bit k - 1: parity of row parameter k (k = 1..36); the walk parameters are 0
+  word high[blocks];      // bits 36..63 of row 4I, the first row of row block I
+};
+
+void buildFromParities(const ProgramCase& pc, word parities) {
+  Parameters A = {};
+  for (int k = 1; k <= pairs; ++k) A[k] = (parities >> (k - 1)) & 1;
+  pc.build(A);
+}
+
+void load(const ProgramCase& pc, const Extended& x) {
+  buildFromParities(pc, x.parities);
+  for (int I = 0; I < blocks; ++I)
+    for (int r = 0; r < 4; ++r) B[4 * I + r] |= rotateGroups(x.high[I] << rows, r);
+  ASSERT_TRUE(blockForm());
+}
+
+struct Outcome {
+  std::string out;
+  std::array<std::int32_t, 4> combination;
+  word failedRows;
+};
+
+Outcome runOne(void (*f)(word), word end) {
+  // Leftovers that the walk must not read.
+  i = j = l = m = 7;
+  failed = changGr = ~word{0};
+  Outcome o;
+  o.out = captureStdout([&] { f(end); });
+  o.combination = {i, j, l, m};
+  o.failedRows = failed;
+  return o;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// "" when equal, otherwise the first line that differs.
+std::string firstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  const auto a = lines(got), b = lines(want);
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  std::ostringstream msg;
+  msg << "first difference at line " << n + 1 << ": walk \"" << (n < a.size() ? a[n] : "<end>")
+      << "\", reference \"" << (n < b.size() ? b[n] : "<end>") << "\" (" << a.size() << " vs " << b.size()
+      << " lines)";
+  if (n == a.size() && n == b.size()) msg << "; the texts differ in their final newline";
+  return msg.str();
+}
+
+// Runs walk<P> and referenceWalk<P> on the matrix in B with the current kratno; leaves B as it
+// found it. Returns the walk's outcome.
+Outcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what) {
+  const Rows start = saveB();
+  const Outcome got = runOne(pc.walk, end);
+  loadB(start);
+  const Outcome want = runOne(pc.reference, end);
+  EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
+  EXPECT_EQ(got.combination, want.combination) << what;
+  EXPECT_EQ(got.failedRows, want.failedRows) << what;
+  loadB(start);
+  return got;
+}
+
+std::string combinationLine(std::array<std::int32_t, 4> c, const char* tail) {
+  std::ostringstream s;
+  s << '[' << c[0] << ',' << c[1] << ',' << c[2] << ',' << c[3] << ']' << tail;
+  return s.str();
+}
+const std::string passed = "[-1,-1,-1,-1],";
+const std::string passedFinal = "[-1,-1,-1,-1]";
+
+// ---------------------------------------------------------------------------------------------
+// Differential sweep: program x kratno x end, data rows from a fixed seed inside each case.
+
+struct SweepCase {
+  const ProgramCase* pc;
+  word kratno;
+  word end;
+  int dataRows;
+  bool extraColumns;  // sparse random columns 36..63 too, for failing sets of three and four rows
+};
+
+std::vector<SweepCase> sweepCases() {
+  std::vector<SweepCase> cases;
+  for (const ProgramCase* pc : allPrograms) {
+    for (word k : {word{1}, word{7}, word{128}, word{1000}, maxInterval})
+      cases.push_back({pc, k, word{1} << 12, 40, false});
+    for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 12, 12, true});
+    for (word k : {word{1}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 3, false});
+    for (word k : {word{7}, maxInterval}) cases.push_back({pc, k, word{1} << 20, 1, false});
+    // Walks that end at or near the step from which the accumulate mode has recorded every row.
+    for (word e : {1, 2, 127, 128, 129, 130, 1000})
+      for (word k : {word{1}, word{7}}) cases.push_back({pc, k, e, 8, e == 129});
+  }
+  return cases;
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.pc->name << ", kratno " << c.kratno << ", end " << c.end << ", " << c.dataRows << " data rows"
+      << (c.extraColumns ? " with extra columns" : "");
+}
+
+// Row parameters as a data file stores them: 0/1 parities, or whole 64-bit values with 0 and
+// 2^64 - 1 among them; only bit 0 counts.
+void randomRowParameters(std::mt19937_64& rng, bool wholeValues, Parameters& A) {
+  for (int k = 1; k <= pairs; ++k) {
+    const word v = rng();
+    A[k] = !wholeValues ? v & 1 : v % 9 == 0 ? ~word{0} : v % 9 == 1 ? 0 : v;
+  }
+}
+
+// A construction matrix with sparse back-circulant columns 36..63 (each bit 1 with probability 1/16),
+// whose first screen fails with a failing set of at least `size` rows.
+void randomExtendedMatrix(const ProgramCase& pc, std::mt19937_64& rng, int size) {
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    Parameters A = {};
+    randomRowParameters(rng, false, A);
+    pc.build(A);
+    for (int I = 0; I < blocks; ++I) {
+      const word high = (rng() & rng() & rng() & rng()) >> rows;
+      for (int r = 0; r < 4; ++r) B[4 * I + r] |= rotateGroups(high << rows, r);
+    }
+    if (isitgood() == 0 && 1 + (j >= 0) + (l >= 0) + (m >= 0) >= size) return;
+  }
+  FAIL() << "no matrix of the kind within the attempts";
+}
+
+class WalkSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(WalkSweep, PrintsWhatThePlainWalkPrints) {
+  const SweepCase& c = GetParam();
+  std::mt19937_64 rng(c.kratno * 1000003u + c.end + std::string(c.pc->name).size() + c.extraColumns);
+  for (int n = 0; n < c.dataRows; ++n) {
+    if (c.extraColumns) {
+      randomExtendedMatrix(*c.pc, rng, n % 3 == 0 ? 4 : n % 3 == 1 ? 3 : 1);
+    } else {
+      Parameters A = {};
+      randomRowParameters(rng, n % 2 == 1, A);
+      c.pc->build(A);
+    }
+    ASSERT_TRUE(blockForm());
+    kratno = c.kratno;
+    std::ostringstream what;
+    what << c.pc->name << ", data row " << n << " of the case";
+    expectSameAsReference(*c.pc, c.end, what.str());
+    if (HasFailure()) return;  // one reported difference per case is enough
+  }
+}
+
+std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
+  std::ostringstream s;
+  const word end = info.param.end;
+  s << info.param.pc->name << "_kratno" << info.param.kratno << "_end";
+  if (std::has_single_bit(end) && end > 1024) {
+    s << "2pow" << std::countr_zero(end);
+  } else {
+    s << end;
+  }
+  if (info.param.extraColumns) s << "_extraColumns";
+  return s.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WalkSweep, ::testing::ValuesIn(sweepCases()), sweepName);
+
+// ---------------------------------------------------------------------------------------------
+// Matrices that pass. The extra columns 36..63 make most sets of rows heavy.
+
+// Passes at the first screen with each of the three constructions.
+constexpr Extended passesAtOnce = {
+    0xbe2220cba, {0x0ff4079, 0xf5508fd, 0xfbdc522, 0x6db09a4, 0xf6c43c5, 0xa85be38, 0x7f72b2c, 0xa000ed5, 0x0833719}};
+
+struct FirstPassCase {
+  const ProgramCase* pc;
+  word kratno;
+};
+
+void PrintTo(const FirstPassCase& c, std::ostream* os) { *os << c.pc->name << ", kratno " << c.kratno; }
+
+class FirstScreenPasses : public ::testing::TestWithParam<FirstPassCase> {};
+
+TEST_P(FirstScreenPasses, ScreensNothingMoreAndReportsFourMinusOnes) {
+  const auto& [pc, k] = GetParam();
+  const word end = word{1} << 12;
+  load(*pc, passesAtOnce);
+  kratno = k;
+  const Outcome got = expectSameAsReference(*pc, end, pc->name);
+
+  std::string want = "First one passed gray(0)\n" + passed + "\n";
+  if (!pc->program->progressOnRescreenOnly)
+    for (word s = k; s < end; s += k) want += passed + "\n";
+  want += passedFinal + "\n";
+  EXPECT_EQ(got.out, want);
+  EXPECT_EQ(got.failedRows, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FirstScreenPasses,
+                         ::testing::Values(FirstPassCase{&program12(), 1}, FirstPassCase{&program12(), 7},
+                                           FirstPassCase{&program19(), 1}, FirstPassCase{&program19(), 1000},
+                                           FirstPassCase{&program4(), 1}, FirstPassCase{&program4(), 7}),
+                         [](const auto& info) {
+                           return std::string(info.param.pc->name) + "_kratno" + std::to_string(info.param.kratno);
+                         });
+
+// Matrices whose first screen fails and whose first passing matrix in walk order comes at a later
+// step: one or two row blocks keep light extra columns, so their own columns decide, and the pass
+// waits for the Gray steps to bring those columns into a good state.
+struct LaterPass {
+  const ProgramCase* pc;
+  Extended matrix;
+  word step;  // the first step number whose matrix passes
+  const char* note;
+};
+
+const LaterPass laterPasses[] = {
+    // Replace mode; light block 4 (and 7); the first failing row is 16.
+    {&program12(),
+     {0xbb3246297, {0x4fbce8e, 0xf9ca71d, 0xedb2ae1, 0xbfaa035, 0x0008000, 0x3b17a6f, 0xa030e55, 0x5247004, 0xe298d55}},
+     524,
+     "matsearch12_at524"},
+    // Replace mode; block 8 alone is light, and row 32 fails until the first step of pair {0, 8}.
+    {&program12(),
+     {0xfa4587d40, {0xbfcb247, 0xda1353e, 0xa2b39da, 0x75b9f75, 0x2e2dfd5, 0xbb93a1d, 0xd16845c, 0xdac02df, 0x2000000}},
+     128,
+     "matsearch12_at128"},
+    // Accumulate mode, progress at every step; light blocks 1 and 4; first failing set [4,16,19].
+    {&program19(),
+     {0xffb7e141c, {0x6d91e91, 0x0800000, 0x73947ba, 0x52a3ffd, 0x0500000, 0x55a465b, 0x8b46a48, 0x78c9262, 0xdbc34f1}},
+     257,
+     "matsearch19_at257"},
+    // Accumulate mode; block 8 light: row 32 is first screened again, and passes, at step 128.
+    {&program19(),
+     {0x53a814dd6, {0xd4c8845, 0xbf5a1d8, 0xb75bcb2, 0x2b8a56e, 0x5a355e3, 0x90ee004, 0x85f26ee, 0xfbf20ab, 0x0030000}},
+     128,
+     "matsearch19_at128"},
+    // Progress only at re-screened steps; light blocks 1 and 4; first failing set [4,5,18].
+    {&program4(),
+     {0x1541acbef, {0x43a5d89, 0x0000000, 0x585e6fd, 0xab41290, 0x0000019, 0x3ef62e3, 0xefe20b4, 0x7049c1c, 0xfe8ea9e}},
+     1032,
+     "matsearch4_at1032"},
+    // Progress only at re-screened steps; block 5 light, row 20 fails until step 16, before step 128.
+    {&program4(),
+     {0x1153f2bd0, {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576, 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4}},
+     16,
+     "matsearch4_at16"},
+};
+
+struct LaterPassCase {
+  const LaterPass* fixture;
+  word kratno;
+};
+
+std::vector<LaterPassCase> laterPassCases() {
+  std::vector<LaterPassCase> cases;
+  for (const LaterPass& f : laterPasses) {
+    // 1 and the step itself divide the step; 7, 1000 and 4294967295 do not divide any of them.
+    for (word k : {word{1}, f.step, word{7}, word{1000}, maxInterval}) cases.push_back({&f, k});
+  }
+  return cases;
+}
+
+void PrintTo(const LaterPassCase& c, std::ostream* os) { *os << c.fixture->note << ", kratno " << c.kratno; }
+
+class LaterStepPasses : public ::testing::TestWithParam<LaterPassCase> {};
+
+// The fixture itself, by screening every matrix of the walk in turn: the first screen fails, the first
+// passing matrix is that of the named step, and some later matrix fails again (so a screen after the
+// pass would show in the lines).
+TEST(LaterStepPassFixtures, FirstPassingMatrixOfTheWalkIsAtTheNamedStep) {
+  for (const LaterPass& f : laterPasses) {
+    load(*f.pc, f.matrix);
+    EXPECT_EQ(isitgood(), 0) << f.note;
+    word firstPass = 0;
+    bool failsAfterPass = false;
+    for (word s = 1; s < (word{1} << 12) && !failsAfterPass; ++s) {
+      f.pc->step(1 + std::countr_zero(s));
+      ASSERT_TRUE(blockForm());
+      const bool good = isitgood() != 0;
+      if (good && firstPass == 0) firstPass = s;
+      if (!good && firstPass != 0) failsAfterPass = true;
+    }
+    EXPECT_EQ(firstPass, f.step) << f.note;
+    EXPECT_TRUE(failsAfterPass) << f.note;
+  }
+}
+
+TEST_P(LaterStepPasses, ReportsThePassOnceAndScreensNothingAfterIt) {
+  const LaterPass& f = *GetParam().fixture;
+  const word k = GetParam().kratno;
+  const word end = word{1} << 12;
+  const bool rescreenedOnly = f.pc->program->progressOnRescreenOnly;
+  load(*f.pc, f.matrix);
+  kratno = k;
+  const Outcome got = expectSameAsReference(*f.pc, end, f.note);
+  const auto out = lines(got.out);
+
+  const std::string passLine = "That one passed: " + std::to_string(f.step);
+  std::size_t at = 0;
+  while (at < out.size() && out[at] != passLine) ++at;
+  ASSERT_LT(at, out.size()) << "no pass line for step " << f.step;
+
+  // Before the pass: a failing combination in every line, no other pass line.
+  for (std::size_t n = 0; n < at; ++n) {
+    EXPECT_EQ(out[n].find("passed"), std::string::npos) << "line " << n + 1;
+    EXPECT_NE(out[n], passed) << "line " << n + 1;
+  }
+  if (!rescreenedOnly) {
+    EXPECT_EQ(at, 1 + (f.step - 1) / k) << "the opening line and one progress line per multiple of kratno";
+  }
+
+  // After it: the progress line of the pass step when kratno divides it, then four -1s in every line.
+  std::vector<std::string> after;
+  if (f.step % k == 0) after.push_back(passed);
+  if (!rescreenedOnly)
+    for (word s = (f.step / k + 1) * k; s < end; s += k) after.push_back(passed);
+  after.push_back(passedFinal);
+  EXPECT_EQ(std::vector<std::string>(out.begin() + at + 1, out.end()), after);
+  EXPECT_EQ(got.failedRows, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LaterStepPasses, ::testing::ValuesIn(laterPassCases()), [](const auto& info) {
+  return std::string(info.param.fixture->note) + "_kratno" + std::to_string(info.param.kratno);
+});
+
+// ---------------------------------------------------------------------------------------------
+// Which steps are screened again.
+
+// In the accumulate mode the Gray steps of step numbers 1..s have recorded row blocks 0 to the bit
+// length of s, so a first failing set that begins in row block t >= 2 is first screened again at
+// step 2^(t - 1). matsearch4 with kratno 1 prints a line at each re-screened step and at no other.
+struct FirstRescreenCase {
+  int block;       // row block of the first failing set's first row
+  word parities;   // data row, as parities of row parameters 1..36
+};
+
+void PrintTo(const FirstRescreenCase& c, std::ostream* os) { *os << "row block " << c.block; }
+
+class AccumulatedRows : public ::testing::TestWithParam<FirstRescreenCase> {};
+
+TEST_P(AccumulatedRows, FirstSetInRowBlockTIsScreenedAgainFirstAtStep2PowTMinus1) {
+  const auto& [t, parities] = GetParam();
+  const ProgramCase& pc = program4();
+  buildFromParities(pc, parities);
+  ASSERT_EQ(isitgood(), 0);
+  ASSERT_EQ(i / 4, t) << "the data row no longer gives a first failing set in row block " << t;
+  const std::string opening = combinationLine({i, j, l, m}, ",");
+  kratno = 1;
+  const word first = word{1} << (t - 1);
+
+  // Steps 1 .. first - 1: nothing between the opening line and the final line.
+  const Outcome before = expectSameAsReference(pc, first, "up to the step before");
+  EXPECT_EQ(lines(before.out), (std::vector<std::string>{opening, opening.substr(0, opening.size() - 1)}));
+
+  // Steps 1 .. first: one screen, at step `first`, so one line (a progress line, after a pass line
+  // if that matrix passes) between the opening and the final line.
+  const Outcome through = expectSameAsReference(pc, first + 1, "through the step");
+  const auto out = lines(through.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.front(), opening);
+  const std::size_t middle = out.size() - 2;
+  EXPECT_TRUE(middle == 1 || (middle == 2 && out[1].rfind("That one passed: ", 0) == 0)) << through.out;
+  EXPECT_EQ(out[out.size() - 2], combinationLine(through.combination, ","));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AccumulatedRows,
+                         ::testing::Values(FirstRescreenCase{2, 0xea8117b50},   // first set [8,23]
+                                           FirstRescreenCase{3, 0xcce8967f5},   // [12]
+                                           FirstRescreenCase{5, 0x1fb45ad68},   // [20]
+                                           FirstRescreenCase{7, 0xedea95d1c}),  // [28,33]
+                         [](const auto& info) { return "block" + std::to_string(info.param.block); });
+
+// A step whose rows miss the failing set screens nothing: its progress line repeats the set, though
+// the first failing set of the changed matrix is another one.
+TEST(ReplaceMode, StepMissingTheFailingSetRepeatsTheOldSet) {
+  const ProgramCase& pc = program12();
+  buildFromParities(pc, 0x1021726c7);
+  ASSERT_EQ(isitgood(), 0);
+  ASSERT_EQ((std::array{i, j, l, m}), (std::array{32, -1, -1, -1}));
+  kratno = 1;
+  const Outcome got = expectSameAsReference(pc, 2, "two steps");
+  EXPECT_EQ(got.out, "[32,-1,-1,-1],\n[32,-1,-1,-1],\n[32,-1,-1,-1]\n");
+  // The matrix after step 1 (B still holds the walk's start) has another first failing set.
+  pc.step(1);
+  EXPECT_EQ(isitgood(), 0);
+  EXPECT_NE((std::array{i, j, l, m}), (std::array{32, -1, -1, -1}));
+}
+
+}  // namespace
