@@ -15,8 +15,6 @@
 
 namespace {
 
-word bit(int r) { return word{1} << r; }
-
 // The rows, then zeros up to a whole vector past the last row, so that every scan reads whole vectors.
 constexpr int padded = rows + 12;
 

@@ -24,6 +24,9 @@ constexpr int limit(int t) { return 15 - t; }
 
 inline int weight(word w) { return std::popcount(w); }
 
+// Row r as a row mask.
+constexpr word bit(int r) { return word{1} << r; }
+
 // Screens B: returns 1 when every set of one to four rows passes, with i, j, l, m all -1; otherwise
 // returns 0 with the first failing set in i, j, l, m. Sets are tried by size (1, 2, 3, 4) and, within
 // a size, in lexicographic order of their increasing rows. Reads only B, writes only i, j, l, m, and

@@ -76,6 +76,24 @@ struct Walked {
     at = e;
   }
 
+  // A failing set that no Gray step changes, or 0: a set with an even number of rows in every row
+  // block keeps its XOR, since both rows of a pair in a block get the same offset. Those tried: two
+  // rows of a block, a whole block, and two rows of each of two blocks (a first row of 4t suffices,
+  // as for every screen of these matrices).
+  word unchangingFailing() const {
+    for (int t = 0; t < blocks; ++t)
+      for (int a = 1; a < 4; ++a) {
+        const word pair = start[4 * t] ^ start[4 * t + a], rows2 = bit(4 * t) | bit(4 * t + a);
+        if (weight(pair) <= limit(2)) return rows2;
+        if (a == 1 && weight(pair ^ start[4 * t + 2] ^ start[4 * t + 3]) <= limit(4)) return rowsOf(t);
+        for (int u = t + 1; u < blocks; ++u)
+          for (int c = 4 * u; c < 4 * u + 4; ++c)
+            for (int d = c + 1; d < 4 * u + 4; ++d)
+              if (weight(pair ^ start[c] ^ start[d]) <= limit(4)) return rows2 | bit(c) | bit(d);
+      }
+    return 0;
+  }
+
   bool stillFails(word set) const {
     word x = 0;
     for (word r = set; r; r &= r - 1) x ^= start[std::countr_zero(r)] ^ offset[std::countr_zero(r) / 4];
@@ -112,6 +130,15 @@ constexpr std::array<word, blocks> generatorsOf = [] {
   }
   return G;
 }();
+
+// The rows of the row blocks that hold an odd number of the set's rows: only steps that change one of
+// them change the XOR of the set.
+inline word oddBlocks(word set) {
+  word odd = 0;
+  for (int t = 0; t < blocks; ++t)
+    if (std::popcount(set & rowsOf(t)) & 1) odd |= rowsOf(t);
+  return odd;
+}
 
 // The trailing-zero counts, as bits, of the step numbers whose Gray step changes one of the rows.
 inline word changingSteps(word rowMask) {
@@ -175,12 +202,13 @@ void walk(word end) {
   }
   if (P.accumulate && set && end > everyStep) {
     const word last = end - 1;
-    word witness = set;
-    for (T = changingSteps(witness);;) {
+    word witness = M.unchangingFailing();  // when there is one, no matrix of the walk passes
+    if (!witness) witness = set;
+    for (T = changingSteps(oddBlocks(witness));;) {
       const word changing = nextIn(M.at, T), e = std::min({changing, print, last});
       M.moveTo(e);
       if (e == changing && !M.stillFails(witness)) {
-        T = changingSteps(witness = M.any());
+        T = changingSteps(oddBlocks(witness = M.any()));
         if (!witness) set = M.screen();  // passes
       }
       if (witness && (e == print || e == last)) set = M.first();
