@@ -15,7 +15,6 @@
 inline word failed;   // rows of the reported combination; 0 after a pass
 inline word changGr;  // rows recorded by the Gray steps
 inline word kratno;   // progress interval
-inline const word one = 1;
 
 constexpr word fullWalk = word{1} << pairs;  // the walk ends when the step number reaches this
 
@@ -25,22 +24,17 @@ constexpr std::array<Pair, pairs + 1> pairTable = [] {
   return T;
 }();
 
-// The change to B of Gray generator g: V[b] into the rows of block a, V[a] into those of block b.
+// The Gray step of generator g, pair {a, b}: V[b] into the rows of block a, V[a] into those of block
+// b, and those rows recorded in changGr.
 template <const Program& P>
-[[gnu::always_inline]] inline void flip(int g) {
+void grayStep(int g) {
   constexpr auto& V = Derived<P.construction>::V;
   const Pair pr = pairTable[g];
   for (int r = 0; r < 4; ++r) {
     B[4 * pr.a + r] ^= V[pr.b];
     B[4 * pr.b + r] ^= V[pr.a];
   }
-}
-
-// The Gray step of generator g: the change, and its rows recorded in changGr.
-template <const Program& P>
-void grayStep(int g) {
-  flip<P>(g);
-  const word changed = rowsOf(pairTable[g].a) | rowsOf(pairTable[g].b);
+  const word changed = rowsOf(pr.a) | rowsOf(pr.b);
   if constexpr (P.accumulate)
     changGr |= changed;
   else
@@ -175,8 +169,8 @@ word nextScreened(word s, word set, word T) {
 // The walk from the matrix that the construction left in B, up to (not including) step number end.
 // It prints what the plain walk prints (first screen, then at every step s the Gray step, a screen
 // when the re-screen rule asks, a progress line when kratno divides s), going from event to event:
-//  - B is moved only to steps that are screened or print a line; the steps between change nothing
-//    that is printed. The progress steps come from a countdown, not a remainder.
+//  - The matrix is moved only to steps that are screened or print a line; the steps between change
+//    nothing that is printed. The next progress step is kept, not found by a remainder at each step.
 //  - In the accumulate mode a searching run screens every step from 128 on, so what it prints at a
 //    step depends on that step's matrix alone. There a failing set of rows (the witness) proves that
 //    a matrix fails, and needs checking only at steps that change its rows; the full screen runs
@@ -186,9 +180,9 @@ template <const Program& P>
 void walk(word end) {
   Walked<P> M;
   word set = M.screen(), T = changingSteps(set);  // the reported set, and when it changes
-  changGr = 0;
   printReport(set);
   word print = kratno;  // the next multiple of kratno
+  // In the accumulate mode, from step 128 on a searching run screens every step.
   const word everyStep = P.accumulate ? std::min(end, word{128}) : end;
   while (set) {
     const word next = nextScreened<P>(M.at, set, T), e = std::min(next, print);

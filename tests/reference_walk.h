@@ -18,6 +18,8 @@
 #include "screen.h"
 #include "walk.h"
 
+inline const word one = 1;  // the unit that the failed rule shifts
+
 // The rows of the reported combination i, j, l, m as a row mask; a slot of -1 adds nothing.
 inline word referenceFailedRows() {
   word mask = 0;
