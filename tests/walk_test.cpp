@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference_walk.h"
@@ -471,6 +472,94 @@ TEST(ReplaceMode, StepMissingTheFailingSetRepeatsTheOldSet) {
   pc.step(1);
   EXPECT_EQ(isitgood(), 0);
   EXPECT_NE((std::array{i, j, l, m}), (std::array{32, -1, -1, -1}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk's own shortcuts, each against the plain statement of what it stands for.
+
+// The first step number after s whose trailing-zero count is in T, by looking at every one.
+word nextInPlainly(word s, word T) {
+  for (word e = s + 1; e < (word{1} << 40); ++e)
+    if ((T >> std::countr_zero(e)) & 1) return e;
+  return ~word{0};
+}
+
+TEST(WalkShortcuts, NextStepWithATrailingZeroCountInTheSet) {
+  std::mt19937_64 rng(5);
+  for (int n = 0; n < 20000; ++n) {
+    const word s = rng() >> (28 + rng() % 36);  // small and large step numbers alike
+    word T = rng() & rng() & ((word{1} << pairs) - 1);
+    if (n % 4 == 0) T &= ~word{0} << (rng() % 20);  // only rare steps
+    if (n % 97 == 0) T = 0;
+    if (T == 0) {
+      EXPECT_GE(nextIn(s, T), fullWalk);
+      continue;
+    }
+    if (std::countr_zero(T) > 16) continue;  // keep the plain search short
+    ASSERT_EQ(nextIn(s, T), nextInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
+  }
+}
+
+// Gray steps change a set's XOR only where the set has an odd number of rows in a changed row block,
+// and changingSteps names exactly the steps that change a given row.
+TEST(WalkShortcuts, StepsThatChangeASet) {
+  const ProgramCase& pc = program19();
+  std::mt19937_64 rng(11);
+  buildFromParities(pc, rng());
+  for (int n = 0; n < 300; ++n) {
+    word set = 0;
+    while (std::popcount(set) < 1 + static_cast<int>(rng() % 4)) set |= word{1} << (rng() % rows);
+    const int g = 1 + static_cast<int>(rng() % pairs);
+    word before = 0, after = 0;
+    for (word r = set; r; r &= r - 1) before ^= B[std::countr_zero(r)];
+    changGr = 0;
+    pc.step(g);
+    for (word r = set; r; r &= r - 1) after ^= B[std::countr_zero(r)];
+    const bool steps = (changingSteps(oddBlocks(set)) >> (g - 1)) & 1;
+    EXPECT_EQ(before != after, steps) << std::hex << set << " generator " << std::dec << g;
+    EXPECT_EQ((changingSteps(set) >> (g - 1)) & 1, (changGr & set) != 0);  // the re-screen rule
+  }
+}
+
+// A failing set that no step changes fails in every matrix of the walk, and one is found whenever
+// a set of two rows in one block, or of four rows in at most two blocks, two in each, fails.
+template <const Program& P>
+word unchangingFailing() {
+  return Walked<P>().unchangingFailing();
+}
+
+TEST(WalkShortcuts, UnchangingFailingSetFailsThroughoutTheWalk) {
+  std::mt19937_64 rng(17);
+  int found = 0;
+  const std::pair<const ProgramCase*, word (*)()> programs[] = {{&program12(), unchangingFailing<matsearch12>},
+                                                                {&program19(), unchangingFailing<matsearch19>},
+                                                                {&program4(), unchangingFailing<matsearch4>}};
+  for (const auto& [pc, unchanging] : programs)
+    for (int n = 0; n < 60; ++n) {
+      buildFromParities(*pc, rng());
+      bool expected = false;  // every such set, not only those with a first row of 4t
+      for (int a = 0; a < rows; ++a)
+        for (int b = a + 1; b < rows; ++b) {
+          if (a / 4 == b / 4 && weight(B[a] ^ B[b]) <= limit(2)) expected = true;
+          for (int c = b + 1; c < rows; ++c)
+            for (int d = c + 1; d < rows; ++d)
+              if (oddBlocks(bit(a) | bit(b) | bit(c) | bit(d)) == 0 && weight(B[a] ^ B[b] ^ B[c] ^ B[d]) <= limit(4))
+                expected = true;
+        }
+      const word set = unchanging();
+      ASSERT_EQ(set != 0, expected);
+      if (!set) continue;
+      ++found;
+      EXPECT_EQ(oddBlocks(set), 0u);
+      for (int step = 1; step < 3000; ++step) {
+        pc->step(1 + std::countr_zero(static_cast<word>(step)));
+        word x = 0;
+        for (word r = set; r; r &= r - 1) x ^= B[std::countr_zero(r)];
+        ASSERT_LE(weight(x), limit(std::popcount(set))) << "step " << step;
+      }
+    }
+  EXPECT_GT(found, 20);  // the case is common, and so is its absence
+  EXPECT_LT(found, 160);
 }
 
 }  // namespace
