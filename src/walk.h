@@ -198,11 +198,23 @@ void walk(word end) {
     const word last = end - 1;
     word witness = M.unchangingFailing();  // when there is one, no matrix of the walk passes
     if (!witness) witness = set;
+    word earlier[8] = {};  // earlier witnesses: a later Gray step often undoes the one that broke them
+    int oldest = 0;
     for (T = changingSteps(oddBlocks(witness));;) {
       const word changing = nextIn(M.at, T), e = std::min({changing, print, last});
       M.moveTo(e);
       if (e == changing && !M.stillFails(witness)) {
-        T = changingSteps(oddBlocks(witness = M.any()));
+        witness = 0;
+        for (const word w : earlier)
+          if (w && M.stillFails(w)) {
+            witness = w;
+            break;
+          }
+        if (!witness && (witness = M.any())) {
+          earlier[oldest] = witness;
+          oldest = (oldest + 1) % 8;
+        }
+        T = changingSteps(oddBlocks(witness));
         if (!witness) set = M.screen();  // passes
       }
       if (witness && (e == print || e == last)) set = M.first();
