@@ -11,6 +11,8 @@
 
 #include <immintrin.h>
 
+#include "checks.h"
+
 #include <algorithm>
 
 namespace {
@@ -88,13 +90,18 @@ struct Screen {
 // Kernel::form(row, start, offset): row[r] = start[r] ^ offset[r / 4] for the 36 rows.
 struct Portable {
   static void form(word* row, const word* start, const word* offset) {
-    for (int r = 0; r < rows; ++r) row[r] = start[r] ^ offset[r / 4];
+    for (int t = 0; t < blocks; ++t)
+      for (int r = 4 * t; r < 4 * t + 4; ++r) row[r] = start[r] ^ offset[t];
   }
 
+  // Four words a branch.
   static int first(word base, const word* w, int n, int most) {
-    int k = 0;
-    while (k < n && weight(base ^ w[k]) > most) ++k;
-    return k;
+    for (int k = 0; k < n; k += 4) {
+      const unsigned light = unsigned{weight(base ^ w[k]) <= most} | unsigned{weight(base ^ w[k + 1]) <= most} << 1 |
+                             unsigned{weight(base ^ w[k + 2]) <= most} << 2 | unsigned{weight(base ^ w[k + 3]) <= most} << 3;
+      if (light) return std::min(n, k + std::countr_zero(light));
+    }
+    return n;
   }
 };
 
@@ -119,8 +126,32 @@ struct Avx512 {
   }
 };
 
-word portableFirst(const word* start, const word* offset) { return Screen<Portable>(start, offset).first(); }
-word portableAny(const word* start, const word* offset) { return Screen<Portable>(start, offset).any(); }
+// Failure exits that keep the failing set.
+struct Keep {
+  word failing = 0;
+  bool fail(int a) { return keep(bit(a)); }
+  bool fail(int a, int b) { return keep(bit(a) | bit(b)); }
+  bool fail(int a, int b, int c) { return keep(bit(a) | bit(b) | bit(c)); }
+  bool keep(word set) {
+    failing = set;
+    return false;
+  }
+};
+
+// Without vector population counts the straight line of checks is faster than scans: the first
+// three stages over the first rows 4t, then the sets of four as the other kernel tries them.
+word portableFirst(const word* start, const word* offset) {
+  Checks<Keep> c;
+  Portable::form(c.row, start, offset);
+  if (!c.upToTriples(c.row, std::integer_sequence<int, 0, 4, 8, 12, 16, 20, 24, 28, 32>{})) return c.failing;
+  const Screen<Portable> s(start, offset);
+  for (int t = 0; t < blocks; ++t)
+    if (word set = s.failingSet(t, 4)) return set;
+  return 0;
+}
+__attribute__((flatten)) word portableAny(const word* start, const word* offset) {
+  return Screen<Portable>(start, offset).any();
+}
 AVX512 __attribute__((flatten)) word avx512First(const word* start, const word* offset) {
   return Screen<Avx512>(start, offset).first();
 }
