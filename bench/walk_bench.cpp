@@ -1,5 +1,6 @@
 // The walk against the plain walk it replaces: nanoseconds per step of each, and their ratio, for the
-// three programs on fixed data rows over the first 2^25 steps (a search takes 2^36).
+// three programs on fixed data rows over the first 2^25 steps (a search takes 2^36), with the screen
+// kernel that this processor gets, and with the portable one (".../portable").
 //
 //   build/walk_bench                      all programs and data rows
 //   build/walk_bench --benchmark_filter=matsearch12
@@ -45,6 +46,9 @@ double quietSeconds(F&& f) {
 template <const Program& P>
 void walkAgainstReference(benchmark::State& state) {
   const int row = static_cast<int>(state.range(0));
+  const ScreenKernel& kernel = state.range(1) ? portableKernel : chosenKernel();
+  firstFailing = kernel.firstFailing;
+  anyFailing = kernel.anyFailing;
   kratno = 1000000000;
   double reference = 0, fast = 0;
   for (auto _ : state) {
@@ -58,11 +62,18 @@ void walkAgainstReference(benchmark::State& state) {
   state.counters["walk_ns_per_step"] = fast / steps * 1e9;
   state.counters["ratio"] = reference / fast;
   state.counters["walk_hours_per_search"] = fast / steps * static_cast<double>(fullWalk) / 3600;
-  state.SetLabel(chosenKernel().name);
+  state.SetLabel(kernel.name);
+  firstFailing = chosenKernel().firstFailing;
+  anyFailing = chosenKernel().anyFailing;
 }
 
-BENCHMARK(walkAgainstReference<matsearch12>)->Name("matsearch12")->DenseRange(1, 4)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(walkAgainstReference<matsearch19>)->Name("matsearch19")->DenseRange(1, 4)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(walkAgainstReference<matsearch4>)->Name("matsearch4")->DenseRange(1, 4)->Iterations(1)->Unit(benchmark::kSecond);
+// Data rows 1 to 4, each with the chosen kernel (0) and the portable one (1).
+void rowsAndKernels(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"row", "portable"})->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond);
+}
+
+BENCHMARK(walkAgainstReference<matsearch12>)->Name("matsearch12")->Apply(rowsAndKernels);
+BENCHMARK(walkAgainstReference<matsearch19>)->Name("matsearch19")->Apply(rowsAndKernels);
+BENCHMARK(walkAgainstReference<matsearch4>)->Name("matsearch4")->Apply(rowsAndKernels);
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include <immintrin.h>
 
-#include "checks.h"
-
 #include <algorithm>
+
+#include "checks.h"
 
 namespace {
 
@@ -85,27 +85,24 @@ struct Screen {
   }
 };
 
-// Kernel::first(base, w, n, most): the first k < n with weight(base ^ w[k]) <= most, or n. It may
-// read w up to the next multiple of eight words.
-// Kernel::form(row, start, offset): row[r] = start[r] ^ offset[r / 4] for the 36 rows.
+// The kernels:
+//   Kernel::form(row, start, offset): row[r] = start[r] ^ offset[r / 4] for the 36 rows;
+//   Kernel::first(base, w, n, most): the first k < n with weight(base ^ w[k]) <= most, or n; it may
+//     read w up to the next multiple of eight words.
 struct Portable {
   static void form(word* row, const word* start, const word* offset) {
     for (int t = 0; t < blocks; ++t)
       for (int r = 4 * t; r < 4 * t + 4; ++r) row[r] = start[r] ^ offset[t];
   }
 
-  // Four words a branch.
   static int first(word base, const word* w, int n, int most) {
-    for (int k = 0; k < n; k += 4) {
-      const unsigned light = unsigned{weight(base ^ w[k]) <= most} | unsigned{weight(base ^ w[k + 1]) <= most} << 1 |
-                             unsigned{weight(base ^ w[k + 2]) <= most} << 2 | unsigned{weight(base ^ w[k + 3]) <= most} << 3;
-      if (light) return std::min(n, k + std::countr_zero(light));
-    }
-    return n;
+    int k = 0;
+    while (k < n && weight(base ^ w[k]) > most) ++k;
+    return k;
   }
 };
 
-#define AVX512 __attribute__((target("avx512f,avx512vpopcntdq")))
+#define AVX512 __attribute__((target("avx512f,avx512vpopcntdq")))  // this code only, chosen at run time
 
 struct Avx512 {
   AVX512 static void form(word* row, const word* start, const word* offset) {

@@ -1,15 +1,12 @@
-// Screens for matrices made of back-circulant 4 x 4 blocks (row 4I + r is row 4I with every 4-bit
-// column block rotated right by r), the only matrices that a walk meets.
+// Screens for the matrices that a walk meets: made of back-circulant 4 x 4 blocks (row 4I + r is
+// row 4I with every 4-bit column block rotated right by r), and held as the rows the walk started
+// from plus what its Gray steps have XORed into each row block: row r is start[r] ^ offset[r / 4].
+//
+// Sets of rows are row masks (bit r = row r); 0 stands for a matrix that passes.
 #pragma once
 #include <initializer_list>
 
 #include "screen.h"
-
-//
-// Both screen the matrix whose row r is start[r] ^ offset[r / 4] (a walk keeps its matrix so: the rows
-// it started from, and what its Gray steps have XORed into each row block).
-
-// Sets of rows are row masks (bit r = row r); 0 stands for a matrix that passes.
 
 // The set that isitgood reports for that matrix.
 extern word (*firstFailing)(const word* start, const word* offset);
