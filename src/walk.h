@@ -166,7 +166,8 @@ word nextScreened(word s, word set, word T) {
   }
 }
 
-// The walk from the matrix that the construction left in B, up to (not including) step number end.
+// The walk from the matrix that the construction left in B, up to (not including) step number end,
+// with kratno at least 1.
 // It prints what the plain walk prints (first screen, then at every step s the Gray step, a screen
 // when the re-screen rule asks, a progress line when kratno divides s), going from event to event:
 //  - The matrix is moved only to steps that are screened or print a line; the steps between change
