@@ -483,22 +483,6 @@ struct UsingKernel {
   UsingKernel& operator=(const UsingKernel&) = delete;
 };
 
-struct WalkOutcome {
-  std::string out;
-  Combination combination;
-  word failedRows;
-};
-
-WalkOutcome runWalk(void (*f)(word), word end) {
-  i = j = l = m = 7;
-  failed = changGr = ~word{0};
-  WalkOutcome o;
-  o.out = captureStdout([&] { f(end); });
-  o.combination = {i, j, l, m};
-  o.failedRows = failed;
-  return o;
-}
-
 // "" when equal, otherwise the first line that differs.
 std::string firstDifference(const std::string& got, const std::string& want) {
   std::size_t at = 0;

@@ -7,6 +7,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -85,4 +86,22 @@ std::string captureStdout(F&& f) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, sink)) > 0;) captured.append(buffer, n);
   std::fclose(sink);
   return captured;
+}
+
+// What a walk leaves: the lines it printed, the final combination and the failed rows.
+struct WalkOutcome {
+  std::string out;
+  std::array<std::int32_t, 4> combination;
+  word failedRows;
+};
+
+// Runs a walk with leftovers in the globals that it must not read.
+inline WalkOutcome runWalk(void (*walkTo)(word), word end) {
+  i = j = l = m = 7;
+  failed = changGr = ~word{0};
+  WalkOutcome o;
+  o.out = captureStdout([&] { walkTo(end); });
+  o.combination = {i, j, l, m};
+  o.failedRows = failed;
+  return o;
 }

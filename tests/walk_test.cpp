@@ -99,23 +99,6 @@ void load(const ProgramCase& pc, const Extended& x) {
   ASSERT_TRUE(blockForm());
 }
 
-struct Outcome {
-  std::string out;
-  std::array<std::int32_t, 4> combination;
-  word failedRows;
-};
-
-Outcome runOne(void (*f)(word), word end) {
-  // Leftovers that the walk must not read.
-  i = j = l = m = 7;
-  failed = changGr = ~word{0};
-  Outcome o;
-  o.out = captureStdout([&] { f(end); });
-  o.combination = {i, j, l, m};
-  o.failedRows = failed;
-  return o;
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -139,11 +122,11 @@ std::string firstDifference(const std::string& got, const std::string& want) {
 
 // Runs walk<P> and referenceWalk<P> on the matrix in B with the current kratno; leaves B as it
 // found it. Returns the walk's outcome.
-Outcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what) {
+WalkOutcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what) {
   const Rows start = saveB();
-  const Outcome got = runOne(pc.walk, end);
+  const WalkOutcome got = runWalk(pc.walk, end);
   loadB(start);
-  const Outcome want = runOne(pc.reference, end);
+  const WalkOutcome want = runWalk(pc.reference, end);
   EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
   EXPECT_EQ(got.combination, want.combination) << what;
   EXPECT_EQ(got.failedRows, want.failedRows) << what;
@@ -273,7 +256,7 @@ TEST_P(FirstScreenPasses, ScreensNothingMoreAndReportsFourMinusOnes) {
   const word end = word{1} << 12;
   load(*pc, passesAtOnce);
   kratno = k;
-  const Outcome got = expectSameAsReference(*pc, end, pc->name);
+  const WalkOutcome got = expectSameAsReference(*pc, end, pc->name);
 
   std::string want = "First one passed gray(0)\n" + passed + "\n";
   if (!pc->program->progressOnRescreenOnly)
@@ -380,7 +363,7 @@ TEST_P(LaterStepPasses, ReportsThePassOnceAndScreensNothingAfterIt) {
   const bool rescreenedOnly = f.pc->program->progressOnRescreenOnly;
   load(*f.pc, f.matrix);
   kratno = k;
-  const Outcome got = expectSameAsReference(*f.pc, end, f.note);
+  const WalkOutcome got = expectSameAsReference(*f.pc, end, f.note);
   const auto out = lines(got.out);
 
   const std::string passLine = "That one passed: " + std::to_string(f.step);
@@ -437,12 +420,12 @@ TEST_P(AccumulatedRows, FirstSetInRowBlockTIsScreenedAgainFirstAtStep2PowTMinus1
   const word first = word{1} << (t - 1);
 
   // Steps 1 .. first - 1: nothing between the opening line and the final line.
-  const Outcome before = expectSameAsReference(pc, first, "up to the step before");
+  const WalkOutcome before = expectSameAsReference(pc, first, "up to the step before");
   EXPECT_EQ(lines(before.out), (std::vector<std::string>{opening, opening.substr(0, opening.size() - 1)}));
 
   // Steps 1 .. first: one screen, at step `first`, so one line (a progress line, after a pass line
   // if that matrix passes) between the opening and the final line.
-  const Outcome through = expectSameAsReference(pc, first + 1, "through the step");
+  const WalkOutcome through = expectSameAsReference(pc, first + 1, "through the step");
   const auto out = lines(through.out);
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out.front(), opening);
@@ -466,7 +449,7 @@ TEST(ReplaceMode, StepMissingTheFailingSetRepeatsTheOldSet) {
   ASSERT_EQ(isitgood(), 0);
   ASSERT_EQ((std::array{i, j, l, m}), (std::array{32, -1, -1, -1}));
   kratno = 1;
-  const Outcome got = expectSameAsReference(pc, 2, "two steps");
+  const WalkOutcome got = expectSameAsReference(pc, 2, "two steps");
   EXPECT_EQ(got.out, "[32,-1,-1,-1],\n[32,-1,-1,-1],\n[32,-1,-1,-1]\n");
   // The matrix after step 1 (B still holds the walk's start) has another first failing set.
   pc.step(1);
