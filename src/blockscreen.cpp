@@ -54,12 +54,27 @@ struct Screen {
     return 0;
   }
 
+  // The pairs, window by window, each scan of a length known when compiling.
+  template <int... T>
+  word firstPair(std::integer_sequence<int, T...>) const {
+    word set = 0;
+    ((set = pairOf<4 * T>()) || ...);
+    return set;
+  }
+
+  template <int A>
+  word pairOf() const {
+    const int k = Kernel::first(row[A], row + A + 1, rows - 1 - A, limit(2));
+    return k < rows - 1 - A ? bit(A) | bit(A + 1 + k) : 0;
+  }
+
   // Check order: by size, then by first row.
   word first() const {
     word light = 0;  // the singles, without a branch each
     for (int t = 0; t < blocks; ++t) light |= word{weight(row[4 * t]) <= limit(1)} << (4 * t);
     if (light) return light & (0 - light);
-    for (int size = 2; size <= 4; ++size)
+    if (word set = firstPair(std::make_integer_sequence<int, blocks>{})) return set;
+    for (int size = 3; size <= 4; ++size)
       for (int t = 0; t < blocks; ++t)
         if (word set = failingSet(t, size)) return set;
     return 0;
@@ -115,6 +130,7 @@ struct Avx512 {
 
   AVX512 static int first(word base, const word* w, int n, int most) {
     const __m512i b = _mm512_set1_epi64(static_cast<long long>(base)), lim = _mm512_set1_epi64(most);
+#pragma GCC unroll 5
     for (int k = 0; k < n; k += 8) {
       const __m512i x = _mm512_xor_si512(b, _mm512_loadu_si512(w + k));
       if (const unsigned found = _mm512_cmple_epu64_mask(_mm512_popcnt_epi64(x), lim)) return std::min(n, k + std::countr_zero(found));
