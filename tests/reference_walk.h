@@ -3,7 +3,7 @@
 // every progress check. It prints the same lines as the programs, with the same calls.
 //
 // Also: captureStdout, which runs a callable with file descriptor 1 sent to a temporary file and
-// returns what was written there.
+// returns what was written there, and runWalk, which runs a walk and keeps what it leaves.
 #pragma once
 #include <unistd.h>
 
