@@ -21,7 +21,7 @@ constexpr word prefix = word{1} << 25;
 template <const Program& P>
 void buildDataRow(int n) {
   std::mt19937_64 rng(n);
-  unsigned long A[2 * pairs + 1] = {};
+  Parameters A = {};
   for (int k = 1; k <= pairs; ++k) A[k] = rng();
   build<P.construction>(A);
 }

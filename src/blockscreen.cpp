@@ -58,12 +58,12 @@ struct Screen {
   template <int... T>
   word firstPair(std::integer_sequence<int, T...>) const {
     word set = 0;
-    ((set = pairOf<4 * T>()) || ...);
+    ((set = pairsFrom<4 * T>()) || ...);
     return set;
   }
 
   template <int A>
-  word pairOf() const {
+  word pairsFrom() const {
     const int k = Kernel::first(row[A], row + A + 1, rows - 1 - A, limit(2));
     return k < rows - 1 - A ? bit(A) | bit(A + 1 + k) : 0;
   }

@@ -17,6 +17,9 @@ constexpr int pairs = 36;  // unordered pairs of row blocks, {0,1}, {0,2}, ..., 
 
 using Matrix = std::array<word, rows>;
 
+// A[1..72]: row parameters 1..36, walk parameters 37..72; A[0] is unused.
+using Parameters = unsigned long[2 * pairs + 1];
+
 struct Construction {
   const char* grid[blocks];  // hex digits h(I, 0) .. h(I, 8)
   const char* jcorr[pairs];  // "g0 g1 ... g8", each group nine 0/1 digits
@@ -109,7 +112,7 @@ struct Derived {
 
 // Builds B from A[1..72]: the base matrix XOR D_k for every odd A[k]; only bit 0 of an entry counts.
 template <const Construction& C>
-void build(const unsigned long (&A)[2 * pairs + 1]) {
+void build(const Parameters& A) {
   using K = Derived<C>;
   for (int r = 0; r < rows; ++r) {
     word row = K::base[r];

@@ -9,7 +9,6 @@
 
 #include "walk.h"
 
-using Parameters = unsigned long[2 * pairs + 1];  // A[1..72]: row parameters 1..36, walk parameters 37..72
 static_assert(sizeof(unsigned long) == sizeof(word));
 
 // Converts an argument as "%u"; a missing argument does not convert.

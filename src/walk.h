@@ -1,5 +1,6 @@
 // The Gray walk: screen B, then step through the 2^36 settings of the walk parameters in Gray-code
-// order, screening B again whenever the rows the steps recorded meet the reported combination.
+// order, screening B again whenever the rows the steps recorded meet the reported combination. (The
+// plain form, one step at a time with the rows recorded in changGr, is tests/reference_walk.h.)
 //
 // Step s flips walk parameter 36 + g, g = 1 + (trailing zeros of s): the Gray step of pair g XORs
 // V[b] into the rows of block a and V[a] into the rows of block b. After step s, B is the matrix of
@@ -13,7 +14,6 @@
 #include "programs.h"
 
 inline word failed;   // rows of the reported combination; 0 after a pass
-inline word changGr;  // rows recorded by the Gray steps
 inline word kratno;   // progress interval
 
 constexpr word fullWalk = word{1} << pairs;  // the walk ends when the step number reaches this
@@ -23,23 +23,6 @@ constexpr std::array<Pair, pairs + 1> pairTable = [] {
   for (int g = 1; g <= pairs; ++g) T[g] = pairOf(g);
   return T;
 }();
-
-// The Gray step of generator g, pair {a, b}: V[b] into the rows of block a, V[a] into those of block
-// b, and those rows recorded in changGr.
-template <const Program& P>
-void grayStep(int g) {
-  constexpr auto& V = Derived<P.construction>::V;
-  const Pair pr = pairTable[g];
-  for (int r = 0; r < 4; ++r) {
-    B[4 * pr.a + r] ^= V[pr.b];
-    B[4 * pr.b + r] ^= V[pr.a];
-  }
-  const word changed = rowsOf(pr.a) | rowsOf(pr.b);
-  if constexpr (P.accumulate)
-    changGr |= changed;
-  else
-    changGr = changed;
-}
 
 // A progress line, or with end "\n" the final line, showing the reported set.
 inline void printReport(word set, const char* end = ",\n") {
@@ -119,8 +102,8 @@ struct Walked {
 constexpr std::array<word, blocks> generatorsOf = [] {
   std::array<word, blocks> G{};
   for (int g = 1; g <= pairs; ++g) {
-    G[pairOf(g).a] |= word{1} << (g - 1);
-    G[pairOf(g).b] |= word{1} << (g - 1);
+    G[pairTable[g].a] |= word{1} << (g - 1);
+    G[pairTable[g].b] |= word{1} << (g - 1);
   }
   return G;
 }();

@@ -23,7 +23,6 @@ namespace {
 using Rows = std::array<word, rows>;
 using FirstRows = std::array<word, blocks>;  // row 4I of each row block I
 using Offsets = std::array<word, blocks>;
-using Parameters = unsigned long[2 * pairs + 1];  // A[1..72]
 using Combination = std::array<std::int32_t, 4>;
 
 constexpr int groups = 16;  // 4-bit column blocks of a 64-bit row

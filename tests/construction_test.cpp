@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "walk.h"
+#include "reference_walk.h"
 
 namespace {
 

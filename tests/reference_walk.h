@@ -20,6 +20,24 @@
 #include "walk.h"
 
 inline const word one = 1;  // the unit that the failed rule shifts
+inline word changGr;        // rows recorded by the Gray steps
+
+// The Gray step of generator g, pair {a, b}: V[b] into the rows of block a, V[a] into those of block
+// b, and those rows recorded in changGr.
+template <const Program& P>
+void grayStep(int g) {
+  constexpr auto& V = Derived<P.construction>::V;
+  const Pair pr = pairTable[g];
+  for (int r = 0; r < 4; ++r) {
+    B[4 * pr.a + r] ^= V[pr.b];
+    B[4 * pr.b + r] ^= V[pr.a];
+  }
+  const word changed = rowsOf(pr.a) | rowsOf(pr.b);
+  if constexpr (P.accumulate)
+    changGr |= changed;
+  else
+    changGr = changed;
+}
 
 // The rows of the reported combination i, j, l, m as a row mask; a slot of -1 adds nothing.
 inline word referenceFailedRows() {

@@ -17,7 +17,6 @@
 
 namespace {
 
-using Parameters = unsigned long[2 * pairs + 1];  // A[1..72]
 using Rows = std::array<word, rows>;
 
 constexpr word maxInterval = 4294967295u;
