@@ -48,7 +48,6 @@ void walkAgainstReference(benchmark::State& state) {
   const int row = static_cast<int>(state.range(0));
   const ScreenKernel& kernel = state.range(1) ? portableKernel : chosenKernel();
   firstFailing = kernel.firstFailing;
-  anyFailing = kernel.anyFailing;
   kratno = 1000000000;
   double reference = 0, fast = 0;
   for (auto _ : state) {
@@ -64,7 +63,6 @@ void walkAgainstReference(benchmark::State& state) {
   state.counters["walk_hours_per_search"] = fast / steps * static_cast<double>(fullWalk) / 3600;
   state.SetLabel(kernel.name);
   firstFailing = chosenKernel().firstFailing;
-  anyFailing = chosenKernel().anyFailing;
 }
 
 // Data rows 1 to 4, each with the chosen kernel (0) and the portable one (1).

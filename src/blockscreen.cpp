@@ -4,7 +4,7 @@
 // in the same row blocks and earlier in check order. So the first failing set starts at a multiple
 // of 4, and a matrix with no failing set among those passes.
 //
-// Both screens are written once over one kernel primitive, Kernel::first(base, w, n, limit): the
+// The screen is written once over one kernel primitive, Kernel::first(base, w, n, limit): the
 // first k < n with weight(base ^ w[k]) <= limit, or n. The checks of the sets (..., c, d) for every
 // d > c are one such scan of rows c + 1 .. 35 against the XOR of the rows before d.
 #include "blockscreen.h"
@@ -79,25 +79,6 @@ struct Screen {
         if (word set = failingSet(t, size)) return set;
     return 0;
   }
-
-  // A set whose lowest row lies in a high row block is changed by few Gray steps: the failing set of
-  // at most three rows with the highest lowest row block, found without trying sets of four unless
-  // no smaller set fails (then the highest such set of four, or 0 for a matrix that passes).
-  word any() const {
-    word best = 0;
-    int lowest = -1;
-    for (int size = 1; size <= 3; ++size)
-      for (int t = blocks - 1; t > lowest; --t)
-        if (word set = failingSet(t, size)) {
-          best = set;
-          lowest = t;
-          break;
-        }
-    if (best) return best;
-    for (int t = blocks - 1; t >= 0; --t)
-      if (word set = failingSet(t, 4)) return set;
-    return 0;
-  }
 };
 
 // The kernels:
@@ -162,20 +143,14 @@ word portableFirst(const word* start, const word* offset) {
     if (word set = s.failingSet(t, 4)) return set;
   return 0;
 }
-__attribute__((flatten)) word portableAny(const word* start, const word* offset) {
-  return Screen<Portable>(start, offset).any();
-}
 AVX512 __attribute__((flatten)) word avx512First(const word* start, const word* offset) {
   return Screen<Avx512>(start, offset).first();
-}
-AVX512 __attribute__((flatten)) word avx512Any(const word* start, const word* offset) {
-  return Screen<Avx512>(start, offset).any();
 }
 
 }  // namespace
 
-const ScreenKernel portableKernel{"portable", portableFirst, portableAny};
-const ScreenKernel avx512Kernel{"avx512", avx512First, avx512Any};
+const ScreenKernel portableKernel{"portable", portableFirst};
+const ScreenKernel avx512Kernel{"avx512", avx512First};
 
 const ScreenKernel& chosenKernel() {
   static const ScreenKernel& chosen = []() -> const ScreenKernel& {
@@ -186,4 +161,3 @@ const ScreenKernel& chosenKernel() {
 }
 
 word (*firstFailing)(const word*, const word*) = chosenKernel().firstFailing;
-word (*anyFailing)(const word*, const word*) = chosenKernel().anyFailing;

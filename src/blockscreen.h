@@ -11,15 +11,11 @@
 // The set that isitgood reports for that matrix.
 extern word (*firstFailing)(const word* start, const word* offset);
 
-// Some failing set of that matrix, preferring sets whose lowest row block is high.
-extern word (*anyFailing)(const word* start, const word* offset);
-
-// The kernels behind both, chosen once per process: "avx512" where the processor counts the bits
+// The kernels behind it, chosen once per process: "avx512" where the processor counts the bits
 // of eight words at once, "portable" elsewhere.
 struct ScreenKernel {
   const char* name;
   word (*firstFailing)(const word* start, const word* offset);
-  word (*anyFailing)(const word* start, const word* offset);
 };
 extern const ScreenKernel portableKernel, avx512Kernel;
 const ScreenKernel& chosenKernel();

@@ -12,6 +12,7 @@
 
 #include "blockscreen.h"
 #include "programs.h"
+#include "search.h"
 
 inline word failed;   // rows of the reported combination; 0 after a pass
 inline word kratno;   // progress interval
@@ -53,32 +54,7 @@ struct Walked {
     at = e;
   }
 
-  // A failing set that no Gray step changes, or 0: a set with an even number of rows in every row
-  // block keeps its XOR, since both rows of a pair in a block get the same offset. Those tried: two
-  // rows of a block, a whole block, and two rows of each of two blocks (a first row of 4t suffices,
-  // as for every screen of these matrices).
-  word unchangingFailing() const {
-    for (int t = 0; t < blocks; ++t)
-      for (int a = 1; a < 4; ++a) {
-        const word pair = start[4 * t] ^ start[4 * t + a], rows2 = bit(4 * t) | bit(4 * t + a);
-        if (weight(pair) <= limit(2)) return rows2;
-        if (a == 1 && weight(pair ^ start[4 * t + 2] ^ start[4 * t + 3]) <= limit(4)) return rowsOf(t);
-        for (int u = t + 1; u < blocks; ++u)
-          for (int c = 4 * u; c < 4 * u + 4; ++c)
-            for (int d = c + 1; d < 4 * u + 4; ++d)
-              if (weight(pair ^ start[c] ^ start[d]) <= limit(4)) return rows2 | bit(c) | bit(d);
-      }
-    return 0;
-  }
-
-  bool stillFails(word set) const {
-    word x = 0;
-    for (word r = set; r; r &= r - 1) x ^= start[std::countr_zero(r)] ^ offset[std::countr_zero(r) / 4];
-    return weight(x) <= limit(std::popcount(set));
-  }
-
   word first() const { return firstFailing(start, offset); }
-  word any() const { return anyFailing(start, offset); }
 
   // The first screen, or a screen at step `at`: the set that isitgood would report.
   word screen() const {
@@ -107,15 +83,6 @@ constexpr std::array<word, blocks> generatorsOf = [] {
   }
   return G;
 }();
-
-// The rows of the row blocks that hold an odd number of the set's rows: only steps that change one of
-// them change the XOR of the set.
-inline word oddBlocks(word set) {
-  word odd = 0;
-  for (int t = 0; t < blocks; ++t)
-    if (std::popcount(set & rowsOf(t)) & 1) odd |= rowsOf(t);
-  return odd;
-}
 
 // The trailing-zero counts, as bits, of the step numbers whose Gray step changes one of the rows.
 inline word changingSteps(word rowMask) {
@@ -156,10 +123,9 @@ word nextScreened(word s, word set, word T) {
 //  - The matrix is moved only to steps that are screened or print a line; the steps between change
 //    nothing that is printed. The next progress step is kept, not found by a remainder at each step.
 //  - In the accumulate mode a searching run screens every step from 128 on, so what it prints at a
-//    step depends on that step's matrix alone. There a failing set of rows (the witness) proves that
-//    a matrix fails, and needs checking only at steps that change its rows; the full screen runs
-//    when it stops failing, at steps that print, and at the last step, whose combination the final
-//    line shows.
+//    step depends on that step's matrix alone, and after the first step whose matrix passes nothing
+//    is screened again: that step is found by a search of the walk settings (search.h), and only the
+//    steps that print are screened.
 template <const Program& P>
 void walk(word end) {
   Walked<P> M;
@@ -179,39 +145,29 @@ void walk(word end) {
     }
   }
   if (P.accumulate && set && end > everyStep) {
-    const word last = end - 1;
-    word witness = M.unchangingFailing();  // when there is one, no matrix of the walk passes
-    if (!witness) witness = set;
-    word earlier[8] = {};  // earlier witnesses: a later Gray step often undoes the one that broke them
-    int oldest = 0;
-    for (T = changingSteps(oddBlocks(witness));;) {
-      const word changing = nextIn(M.at, T), e = std::min({changing, print, last});
-      M.moveTo(e);
-      if (e == changing && !M.stillFails(witness)) {
-        witness = 0;
-        for (const word w : earlier)
-          if (w && M.stillFails(w)) {
-            witness = w;
-            break;
-          }
-        if (!witness && (witness = M.any())) {
-          earlier[oldest] = witness;
-          oldest = (oldest + 1) % 8;
-        }
-        T = changingSteps(oddBlocks(witness));
-        if (!witness) set = M.screen();  // passes
-      }
-      if (witness && (e == print || e == last)) set = M.first();
-      if (e == print) {
-        print += kratno;
+    // Every step is screened from here until a matrix passes: each line shows the first failing set of
+    // its own step's matrix, up to the first step whose matrix passes, found by searching.
+    const word pass = PassSearch(M.start, Derived<P.construction>::V).firstPassingStep(everyStep, end);
+    for (; print < pass; print += kratno) {
+      M.moveTo(print);
+      printReport(M.first());
+    }
+    if (pass < end) {
+      M.moveTo(pass);
+      set = M.screen();
+      if (print == pass) {  // a screened step, so it prints in both placements
         printReport(set);
+        print += kratno;
       }
-      if (!witness || e == last) break;
+    } else {
+      M.moveTo(end - 1);
+      set = M.first();  // for the final line
     }
   }
   if (!set && !P.progressOnRescreenOnly)  // after a pass only progress lines remain
     for (; print < end; print += kratno) printReport(set);
   failed = set;
   printReport(set, "\n");
+  M.moveTo(end - 1);
   M.leaveInB();
 }

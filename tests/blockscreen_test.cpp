@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "blockscreen.h"
-#include "reference_walk.h"
+#include "support.h"
 
 namespace {
 
-using Rows = std::array<word, rows>;
 using FirstRows = std::array<word, blocks>;  // row 4I of each row block I
 using Offsets = std::array<word, blocks>;
 using Combination = std::array<std::int32_t, 4>;
@@ -32,23 +31,10 @@ bool cpuHasAvx512() {
   return __builtin_cpu_supports("avx512vpopcntdq");
 }
 
-// Every 4-bit group of w rotated right by r, as row 4I + r is made from row 4I.
-word rotateGroups(word w, int r) {
-  word out = 0;
-  for (int g = 0; g < groups; ++g) out |= word{rotate((w >> (4 * g)) & 0xf, r)} << (4 * g);
-  return out;
-}
-
 Rows fromFirstRows(const FirstRows& R) {
   Rows M{};
   for (int r = 0; r < rows; ++r) M[r] = rotateGroups(R[r / 4], r % 4);
   return M;
-}
-
-bool blockForm(const Rows& M) {
-  for (int r = 0; r < rows; ++r)
-    if (M[r] != rotateGroups(M[r - r % 4], r % 4)) return false;
-  return true;
 }
 
 // A word with a 0x0 or 0xf group for each bit of `pattern`: a set of whole column blocks.
@@ -411,32 +397,11 @@ TEST_P(BlockScreen, FirstFailingIsTheSetIsitgoodReports) {
   }
 }
 
-TEST_P(BlockScreen, AnyFailingFindsAFailingSetNoLowerThanIsitgoods) {
-  for (const Screening& sc : cases()) {
-    const word got = call(kernel().anyFailing, sc);
-    if (sc.good) {
-      EXPECT_EQ(got, 0u) << sc.what << ": reported " << setText(got) << " of a passing matrix";
-    } else {
-      const int size = std::popcount(got);
-      EXPECT_TRUE(size >= 1 && size <= 4 && got >> rows == 0) << sc.what << ": reported " << setText(got);
-      if (size >= 1 && size <= 4) {
-        EXPECT_LE(weight(rowsXor(sc.matrix(), got)), limit(size))
-            << sc.what << ": " << setText(got) << " passes";
-      }
-      EXPECT_GE(std::countr_zero(got) / 4, sc.combination[0] / 4)
-          << sc.what << ": " << setText(got) << " lies below isitgood's " << setText(sc.set());
-    }
-    if (HasFailure()) return;
-  }
-}
-
 TEST(Kernels, GiveTheSameSets) {
   if (!cpuHasAvx512()) GTEST_SKIP() << "no avx512vpopcntdq on this processor";
   for (const Screening& sc : cases()) {
     EXPECT_EQ(setText(call(avx512Kernel.firstFailing, sc)), setText(call(portableKernel.firstFailing, sc)))
         << "firstFailing, " << sc.what;
-    EXPECT_EQ(setText(call(avx512Kernel.anyFailing, sc)), setText(call(portableKernel.anyFailing, sc)))
-        << "anyFailing, " << sc.what;
     if (HasFailure()) return;
   }
 }
@@ -445,77 +410,37 @@ TEST(Kernels, TheProcessUsesTheKernelItsProcessorRuns) {
   const ScreenKernel& want = cpuHasAvx512() ? avx512Kernel : portableKernel;
   EXPECT_EQ(&chosenKernel(), &want) << "chose " << chosenKernel().name;
   EXPECT_TRUE(firstFailing == want.firstFailing);
-  EXPECT_TRUE(anyFailing == want.anyFailing);
   EXPECT_TRUE(portableKernel.firstFailing != avx512Kernel.firstFailing);
-  EXPECT_TRUE(portableKernel.anyFailing != avx512Kernel.anyFailing);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The walk with each kernel.
 
-struct ProgramRun {
-  const char* name;
-  void (*walk)(word end);
-  void (*reference)(word end);
-  void (*build)(const Parameters& A);
-};
-
-template <const Program& P>
-ProgramRun programRun(const char* name) {
-  return {name, [](word end) { walk<P>(end); }, [](word end) { referenceWalk<P>(end); },
-          [](const Parameters& A) { build<P.construction>(A); }};
-}
-
-// The screens the walk calls, set to one kernel's for a scope.
+// The screen the walk calls, set to one kernel's for a scope.
 struct UsingKernel {
   word (*savedFirst)(const word*, const word*) = firstFailing;
-  word (*savedAny)(const word*, const word*) = anyFailing;
-  explicit UsingKernel(const ScreenKernel& k) {
-    firstFailing = k.firstFailing;
-    anyFailing = k.anyFailing;
-  }
-  ~UsingKernel() {
-    firstFailing = savedFirst;
-    anyFailing = savedAny;
-  }
+  explicit UsingKernel(const ScreenKernel& k) { firstFailing = k.firstFailing; }
+  ~UsingKernel() { firstFailing = savedFirst; }
   UsingKernel(const UsingKernel&) = delete;
   UsingKernel& operator=(const UsingKernel&) = delete;
 };
 
-// "" when equal, otherwise the first line that differs.
-std::string firstDifference(const std::string& got, const std::string& want) {
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  if (at == got.size() && at == want.size()) return "";
-  const std::size_t newline = at == 0 ? std::string::npos : got.rfind('\n', at - 1);
-  const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-  const auto line = [start](const std::string& text) {
-    return text.substr(start, text.find('\n', start) - start);
-  };
-  return "walk \"" + line(got) + "\", plain walk \"" + line(want) + "\" at byte " + std::to_string(start);
-}
-
 TEST_P(BlockScreen, WalkPrintsWhatThePlainWalkPrints) {
-  const ProgramRun programs[] = {
-      programRun<matsearch12>("matsearch12"),
-      programRun<matsearch19>("matsearch19"),
-      programRun<matsearch4>("matsearch4"),
-  };
   const word end = word{1} << 12;
   const UsingKernel kernelInUse(kernel());
   std::mt19937_64 rng(4096);
-  for (const ProgramRun& pr : programs)
+  for (const ProgramCase* pr : allPrograms)
     for (int n = 0; n < 3; ++n) {
       Parameters A = {};
       for (int k = 1; k <= pairs; ++k) A[k] = rng() & 1;
       for (word k : {word{7}, word{1000}}) {
         kratno = k;
-        pr.build(A);
-        const WalkOutcome got = runWalk(pr.walk, end);
-        pr.build(A);
-        const WalkOutcome want = runWalk(pr.reference, end);
+        pr->build(A);
+        const WalkOutcome got = runWalk(pr->walk, end);
+        pr->build(A);
+        const WalkOutcome want = runWalk(pr->reference, end);
         const std::string what =
-            std::string(pr.name) + ", data row " + std::to_string(n) + ", kratno " + std::to_string(k);
+            std::string(pr->name) + ", data row " + std::to_string(n) + ", kratno " + std::to_string(k);
         EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
         EXPECT_EQ(got.combination, want.combination) << what;
         EXPECT_EQ(got.failedRows, want.failedRows) << what;

@@ -13,111 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "reference_walk.h"
+#include "support.h"
 
 namespace {
 
-using Rows = std::array<word, rows>;
-
 constexpr word maxInterval = 4294967295u;
-
-// What a test needs of one program, with the program fixed inside each function.
-struct ProgramCase {
-  const char* name;
-  const Program* program;
-  void (*walk)(word end);
-  void (*reference)(word end);
-  void (*build)(const Parameters& A);
-  void (*step)(int g);
-};
-
-template <const Program& P>
-ProgramCase programCase(const char* name) {
-  return {name,
-          &P,
-          [](word end) { walk<P>(end); },
-          [](word end) { referenceWalk<P>(end); },
-          [](const Parameters& A) { build<P.construction>(A); },
-          [](int g) { grayStep<P>(g); }};
-}
-
-const ProgramCase& program12() {
-  static const ProgramCase c = programCase<matsearch12>("matsearch12");
-  return c;
-}
-const ProgramCase& program19() {
-  static const ProgramCase c = programCase<matsearch19>("matsearch19");
-  return c;
-}
-const ProgramCase& program4() {
-  static const ProgramCase c = programCase<matsearch4>("matsearch4");
-  return c;
-}
-const ProgramCase* const allPrograms[] = {&program12(), &program19(), &program4()};
-
-Rows saveB() {
-  Rows saved;
-  for (int r = 0; r < rows; ++r) saved[r] = B[r];
-  return saved;
-}
-void loadB(const Rows& saved) {
-  for (int r = 0; r < rows; ++r) B[r] = saved[r];
-}
-
-// Every 4-bit group of w rotated right by r, as the rows of a back-circulant block are.
-word rotateGroups(word w, int r) {
-  word out = 0;
-  for (int n = 0; n < 16; ++n) out |= word{rotate((w >> (4 * n)) & 0xf, r)} << (4 * n);
-  return out;
-}
-
-// B is made of back-circulant 4 x 4 blocks over all 64 bits.
-bool blockForm() {
-  for (int I = 0; I < blocks; ++I)
-    for (int r = 1; r < 4; ++r)
-      if (B[4 * I + r] != rotateGroups(B[4 * I], r)) return false;
-  return true;
-}
-
-// A matrix of the construction with 28 more columns: bits 36..63 form seven more column blocks.
-struct Extended {
-  word parities;          // bit k - 1: parity of row parameter k (k = 1..36); the walk parameters are 0
-  word high[blocks];      // bits 36..63 of row 4I, the first row of row block I
-};
-
-void buildFromParities(const ProgramCase& pc, word parities) {
-  Parameters A = {};
-  for (int k = 1; k <= pairs; ++k) A[k] = (parities >> (k - 1)) & 1;
-  pc.build(A);
-}
-
-void load(const ProgramCase& pc, const Extended& x) {
-  buildFromParities(pc, x.parities);
-  for (int I = 0; I < blocks; ++I)
-    for (int r = 0; r < 4; ++r) B[4 * I + r] |= rotateGroups(x.high[I] << rows, r);
-  ASSERT_TRUE(blockForm());
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// "" when equal, otherwise the first line that differs.
-std::string firstDifference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  const auto a = lines(got), b = lines(want);
-  std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-  std::ostringstream msg;
-  msg << "first difference at line " << n + 1 << ": walk \"" << (n < a.size() ? a[n] : "<end>")
-      << "\", reference \"" << (n < b.size() ? b[n] : "<end>") << "\" (" << a.size() << " vs " << b.size()
-      << " lines)";
-  if (n == a.size() && n == b.size()) msg << "; the texts differ in their final newline";
-  return msg.str();
-}
 
 // Runs walk<P> and referenceWalk<P> on the matrix in B with the current kratno; leaves B as it
 // found it. Returns the walk's outcome.
@@ -144,32 +44,40 @@ const std::string passedFinal = "[-1,-1,-1,-1]";
 // ---------------------------------------------------------------------------------------------
 // Differential sweep: program x kratno x end, data rows from a fixed seed inside each case.
 
+enum Columns {
+  only36,     // the construction's matrices
+  extra,      // sparse random columns 36..63 too, for failing sets of three and four rows
+  passLater,  // the same, every other one with its first pass after step 128
+};
+
 struct SweepCase {
   const ProgramCase* pc;
   word kratno;
   word end;
   int dataRows;
-  bool extraColumns;  // sparse random columns 36..63 too, for failing sets of three and four rows
+  Columns columns;
 };
 
 std::vector<SweepCase> sweepCases() {
   std::vector<SweepCase> cases;
   for (const ProgramCase* pc : allPrograms) {
     for (word k : {word{1}, word{7}, word{128}, word{1000}, maxInterval})
-      cases.push_back({pc, k, word{1} << 12, 40, false});
-    for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 12, 12, true});
-    for (word k : {word{1}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 3, false});
-    for (word k : {word{7}, maxInterval}) cases.push_back({pc, k, word{1} << 20, 1, false});
+      cases.push_back({pc, k, word{1} << 12, 40, only36});
+    for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 12, 12, extra});
+    for (word k : {word{1}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 3, only36});
+    for (word k : {word{7}, maxInterval}) cases.push_back({pc, k, word{1} << 20, 1, only36});
+    for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 4, passLater});
+    for (word k : {word{65537}, maxInterval}) cases.push_back({pc, k, word{1} << 17, 2, passLater});
     // Walks that end at or near the step from which the accumulate mode has recorded every row.
     for (word e : {1, 2, 127, 128, 129, 130, 1000})
-      for (word k : {word{1}, word{7}}) cases.push_back({pc, k, e, 8, e == 129});
+      for (word k : {word{1}, word{7}}) cases.push_back({pc, k, e, 8, e == 129 ? extra : only36});
   }
   return cases;
 }
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
   *os << c.pc->name << ", kratno " << c.kratno << ", end " << c.end << ", " << c.dataRows << " data rows"
-      << (c.extraColumns ? " with extra columns" : "");
+      << (c.columns == extra ? " with extra columns" : c.columns == passLater ? " with extra columns, passing later" : "");
 }
 
 // Row parameters as a data file stores them: 0/1 parities, or whole 64-bit values with 0 and
@@ -188,29 +96,37 @@ void randomExtendedMatrix(const ProgramCase& pc, std::mt19937_64& rng, int size)
     Parameters A = {};
     randomRowParameters(rng, false, A);
     pc.build(A);
-    for (int I = 0; I < blocks; ++I) {
-      const word high = (rng() & rng() & rng() & rng()) >> rows;
-      for (int r = 0; r < 4; ++r) B[4 * I + r] |= rotateGroups(high << rows, r);
-    }
+    word high[blocks];
+    for (word& h : high) h = (rng() & rng() & rng() & rng()) >> rows;
+    addHighColumns(high);
     if (isitgood() == 0 && 1 + (j >= 0) + (l >= 0) + (m >= 0) >= size) return;
   }
   FAIL() << "no matrix of the kind within the attempts";
+}
+
+// Whether the first matrix of the walk that passes comes after step 128 and before `end`.
+bool passesLater(const ProgramCase& pc, word end) {
+  const PassSearch search(B, *pc.V);
+  return search.firstPassingStep(0, 129) == 129 && search.firstPassingStep(129, end) < end;
 }
 
 class WalkSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(WalkSweep, PrintsWhatThePlainWalkPrints) {
   const SweepCase& c = GetParam();
-  std::mt19937_64 rng(c.kratno * 1000003u + c.end + std::string(c.pc->name).size() + c.extraColumns);
+  std::mt19937_64 rng(c.kratno * 1000003u + c.end + std::string(c.pc->name).size() + c.columns);
   for (int n = 0; n < c.dataRows; ++n) {
-    if (c.extraColumns) {
+    if (c.columns == passLater && n % 2 == 0) {
+      do randomExtendedMatrix(*c.pc, rng, 1);
+      while (!HasFailure() && !passesLater(*c.pc, c.end));
+    } else if (c.columns != only36) {
       randomExtendedMatrix(*c.pc, rng, n % 3 == 0 ? 4 : n % 3 == 1 ? 3 : 1);
     } else {
       Parameters A = {};
       randomRowParameters(rng, n % 2 == 1, A);
       c.pc->build(A);
     }
-    ASSERT_TRUE(blockForm());
+    ASSERT_TRUE(blockForm(saveB()));
     kratno = c.kratno;
     std::ostringstream what;
     what << c.pc->name << ", data row " << n << " of the case";
@@ -228,7 +144,8 @@ std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
   } else {
     s << end;
   }
-  if (info.param.extraColumns) s << "_extraColumns";
+  if (info.param.columns == extra) s << "_extraColumns";
+  if (info.param.columns == passLater) s << "_extraColumnsPassingLater";
   return s.str();
 }
 
@@ -345,7 +262,7 @@ TEST(LaterStepPassFixtures, FirstPassingMatrixOfTheWalkIsAtTheNamedStep) {
     bool failsAfterPass = false;
     for (word s = 1; s < (word{1} << 12) && !failsAfterPass; ++s) {
       f.pc->step(1 + std::countr_zero(s));
-      ASSERT_TRUE(blockForm());
+      ASSERT_TRUE(blockForm(saveB()));
       const bool good = isitgood() != 0;
       if (good && firstPass == 0) firstPass = s;
       if (!good && firstPass != 0) failsAfterPass = true;
@@ -482,66 +399,19 @@ TEST(WalkShortcuts, NextStepWithATrailingZeroCountInTheSet) {
   }
 }
 
-// Gray steps change a set's XOR only where the set has an odd number of rows in a changed row block,
-// and changingSteps names exactly the steps that change a given row.
-TEST(WalkShortcuts, StepsThatChangeASet) {
-  const ProgramCase& pc = program19();
+// changingSteps names exactly the steps whose rows meet a set: the re-screen rule of the replace mode.
+TEST(WalkShortcuts, StepsWhoseRowsMeetASet) {
+  const ProgramCase& pc = program12();
   std::mt19937_64 rng(11);
   buildFromParities(pc, rng());
   for (int n = 0; n < 300; ++n) {
     word set = 0;
     while (std::popcount(set) < 1 + static_cast<int>(rng() % 4)) set |= word{1} << (rng() % rows);
     const int g = 1 + static_cast<int>(rng() % pairs);
-    word before = 0, after = 0;
-    for (word r = set; r; r &= r - 1) before ^= B[std::countr_zero(r)];
     changGr = 0;
     pc.step(g);
-    for (word r = set; r; r &= r - 1) after ^= B[std::countr_zero(r)];
-    const bool steps = (changingSteps(oddBlocks(set)) >> (g - 1)) & 1;
-    EXPECT_EQ(before != after, steps) << std::hex << set << " generator " << std::dec << g;
-    EXPECT_EQ((changingSteps(set) >> (g - 1)) & 1, (changGr & set) != 0);  // the re-screen rule
+    EXPECT_EQ((changingSteps(set) >> (g - 1)) & 1, (changGr & set) != 0) << std::hex << set << " generator " << g;
   }
-}
-
-// A failing set that no step changes fails in every matrix of the walk, and one is found whenever
-// a set of two rows in one block, or of four rows in at most two blocks, two in each, fails.
-template <const Program& P>
-word unchangingFailing() {
-  return Walked<P>().unchangingFailing();
-}
-
-TEST(WalkShortcuts, UnchangingFailingSetFailsThroughoutTheWalk) {
-  std::mt19937_64 rng(17);
-  int found = 0;
-  const std::pair<const ProgramCase*, word (*)()> programs[] = {{&program12(), unchangingFailing<matsearch12>},
-                                                                {&program19(), unchangingFailing<matsearch19>},
-                                                                {&program4(), unchangingFailing<matsearch4>}};
-  for (const auto& [pc, unchanging] : programs)
-    for (int n = 0; n < 60; ++n) {
-      buildFromParities(*pc, rng());
-      bool expected = false;  // every such set, not only those with a first row of 4t
-      for (int a = 0; a < rows; ++a)
-        for (int b = a + 1; b < rows; ++b) {
-          if (a / 4 == b / 4 && weight(B[a] ^ B[b]) <= limit(2)) expected = true;
-          for (int c = b + 1; c < rows; ++c)
-            for (int d = c + 1; d < rows; ++d)
-              if (oddBlocks(bit(a) | bit(b) | bit(c) | bit(d)) == 0 && weight(B[a] ^ B[b] ^ B[c] ^ B[d]) <= limit(4))
-                expected = true;
-        }
-      const word set = unchanging();
-      ASSERT_EQ(set != 0, expected);
-      if (!set) continue;
-      ++found;
-      EXPECT_EQ(oddBlocks(set), 0u);
-      for (int step = 1; step < 3000; ++step) {
-        pc->step(1 + std::countr_zero(static_cast<word>(step)));
-        word x = 0;
-        for (word r = set; r; r &= r - 1) x ^= B[std::countr_zero(r)];
-        ASSERT_LE(weight(x), limit(std::popcount(set))) << "step " << step;
-      }
-    }
-  EXPECT_GT(found, 20);  // the case is common, and so is its absence
-  EXPECT_LT(found, 160);
 }
 
 }  // namespace
