@@ -7,6 +7,7 @@
 // walk setting s ^ (s >> 1).
 #pragma once
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstdio>
 
@@ -102,56 +103,139 @@ inline word nextIn(word s, word T) {
   return (T >> std::countr_zero(c)) & 1 ? c : c + (word{1} << t0);
 }
 
-// The first step after s that the re-screen rule screens while `set` is the reported combination.
-// Replace mode: the step's own rows meet it (T = changingSteps(set)). Accumulate mode: changGr holds
-// row blocks 0 .. L after step s, L its bit length (all blocks from 128 on), so a combination whose
-// lowest row is in block t is screened at every step from 2^(t - 1) on.
+// The last step number up to s whose trailing-zero count is in T, or 0 when there is none.
+inline word prevIn(word s, word T) {
+  word last = 0;
+  for (; T; T &= T - 1) {
+    const int t = std::countr_zero(T);
+    word q = s >> t;  // the steps with exactly t trailing zeros are the odd multiples of 2^t
+    if (q % 2 == 0) {
+      if (q == 0) continue;
+      --q;
+    }
+    last = std::max(last, q << t);
+  }
+  return last;
+}
+
+// Replace mode: walks that could be the real one from some step on, each with its reported set (0
+// until its first screen) and the step of its next screen. The set reported after a step depends on
+// that step and the set reported before it alone, so two walks with the same set after the same step
+// go on as one, and are merged.
+struct Candidates {
+  word set[blocks];
+  word next[blocks];
+  int n = 0;
+
+  void add(word s, word at) {
+    set[n] = s;
+    next[n++] = at;
+  }
+
+  // Follows every walk up to and including step `last`; the set the real walk reports after it, or
+  // 0 when they have not all become one by then.
+  template <const Program& P>
+  word follow(Walked<P>& M, word last) {
+    for (;;) {
+      word y = ~word{0};
+      for (int k = 0; k < n; ++k) y = std::min(y, next[k]);
+      if (y > last) break;
+      M.moveTo(y);
+      const word found = M.first();
+      assert(found && "a matrix before the first passing step passes");
+      for (int k = 0; k < n; ++k)
+        if (next[k] == y) {
+          set[k] = found;
+          next[k] = nextIn(y, changingSteps(found));
+        }
+      for (int k = n - 1; k > 0; --k)
+        if (set[k] && std::find(set, set + k, set[k]) != set + k) {
+          set[k] = set[n - 1];
+          next[k] = next[--n];
+        }
+    }
+    return n == 1 ? set[0] : 0;
+  }
+};
+
+// Replace mode: the set reported after step `last`, knowing the set `known` reported after the
+// earlier step `from`, without walking all the steps between. A step is screened only when its pair
+// touches a row block of the reported set, so whatever was reported before a step w, it is first
+// screened again at the first step from w on that touches one of its row blocks, and from there on
+// the walk is the one that starts with that step's first failing set. So with every row block
+// touched in [w, last], the real walk is one of at most nine candidates, one starting at the first
+// step from w that touches each row block; once they have become one, its set is the real one. A
+// window that does not merge them is doubled; one that would reach back to `from` is replaced by the
+// walk from there. `window` is the first window length (0: the shortest that touches every block).
 template <const Program& P>
-word nextScreened(word s, word set, word T) {
-  if constexpr (P.accumulate) {
-    const int t = std::countr_zero(set) / 4;
-    return std::max(s + 1, t ? word{1} << (t - 1) : 1);
-  } else {
-    return nextIn(s, T);
+word reportedAfter(Walked<P>& M, word last, word from, word known, word window) {
+  if (last == from) return known;
+  word L = window;
+  if (!L) {
+    word w = last;
+    for (int t = 0; t < blocks; ++t) w = std::min(w, prevIn(last, generatorsOf[t]));
+    L = last - w;
+  }
+  for (;; L *= 2) {
+    Candidates c;
+    if (L >= last - from) {
+      c.add(known, nextIn(from, changingSteps(known)));
+      return c.follow(M, last);
+    }
+    const word w = last - L;
+    for (int t = 0; t < blocks; ++t) c.add(0, nextIn(w - 1, generatorsOf[t]));
+    if (const word set = c.follow(M, last)) return set;
   }
 }
 
 // The walk from the matrix that the construction left in B, up to (not including) step number end,
-// with kratno at least 1.
+// with kratno at least 1; `window` is for tests of reportedAfter (0 in a search).
 // It prints what the plain walk prints (first screen, then at every step s the Gray step, a screen
-// when the re-screen rule asks, a progress line when kratno divides s), going from event to event:
-//  - The matrix is moved only to steps that are screened or print a line; the steps between change
-//    nothing that is printed. The next progress step is kept, not found by a remainder at each step.
-//  - In the accumulate mode a searching run screens every step from 128 on, so what it prints at a
-//    step depends on that step's matrix alone, and after the first step whose matrix passes nothing
-//    is screened again: that step is found by a search of the walk settings (search.h), and only the
-//    steps that print are screened.
+// when the re-screen rule asks, a progress line when kratno divides s), without walking every step:
+//  - A screen that passes comes at the first step whose matrix passes (a step that is not screened
+//    still fails the set reported last), and after it nothing is screened again. That step is found
+//    by searching the walk settings (search.h).
+//  - In the accumulate mode, from step 128 on a searching run screens every step, so a line there
+//    shows the first failing set of its own step's matrix. Before 128 the walk goes from event to
+//    event: the steps that are screened or print a line.
+//  - In the replace mode each line's set follows from a short stretch of steps before it
+//    (reportedAfter).
 template <const Program& P>
-void walk(word end) {
+void walk(word end, word window = 0) {
   Walked<P> M;
-  word set = M.screen(), T = changingSteps(set);  // the reported set, and when it changes
+  word set = M.screen();
   printReport(set);
   word print = kratno;  // the next multiple of kratno
-  // In the accumulate mode, from step 128 on a searching run screens every step.
-  const word everyStep = P.accumulate ? std::min(end, word{128}) : end;
-  while (set) {
-    const word next = nextScreened<P>(M.at, set, T), e = std::min(next, print);
-    if (e >= everyStep) break;
-    M.moveTo(e);
-    if (e == next) T = changingSteps(set = M.screen());
-    if (e == print) {
-      print += kratno;
-      if (e == next || !P.progressOnRescreenOnly) printReport(set);
+  word from = 1;        // the first step not yet walked
+  if (P.accumulate) {
+    // After step s changGr holds row blocks 0 .. (bit length of s), so a set whose first row is in
+    // row block t is screened at every step from 2^(t - 1) on.
+    from = std::min(end, word{128});
+    while (set) {
+      const int t = std::countr_zero(set) / 4;
+      const word next = std::max(M.at + 1, t ? word{1} << (t - 1) : 1), e = std::min(next, print);
+      if (e >= from) break;
+      M.moveTo(e);
+      if (e == next) set = M.screen();
+      if (e == print) {
+        print += kratno;
+        if (e == next || !P.progressOnRescreenOnly) printReport(set);
+      }
     }
   }
-  if (P.accumulate && set && end > everyStep) {
-    // Every step is screened from here until a matrix passes: each line shows the first failing set of
-    // its own step's matrix, up to the first step whose matrix passes, found by searching.
-    const word pass = PassSearch(M.start, Derived<P.construction>::V).firstPassingStep(everyStep, end);
-    for (; print < pass; print += kratno) {
-      M.moveTo(print);
-      printReport(M.first());
-    }
+  if (set && from < end) {
+    const word pass = PassSearch(M.start, Derived<P.construction>::V).firstPassingStep(from, end);
+    word at = M.at;  // the step after which `set` was reported
+    auto reported = [&](word s) {
+      if (P.accumulate) {
+        M.moveTo(s);
+        return M.first();
+      }
+      set = reportedAfter(M, s, at, set, window);
+      at = s;
+      return set;
+    };
+    for (; print < pass; print += kratno) printReport(reported(print));
     if (pass < end) {
       M.moveTo(pass);
       set = M.screen();
@@ -160,8 +244,7 @@ void walk(word end) {
         print += kratno;
       }
     } else {
-      M.moveTo(end - 1);
-      set = M.first();  // for the final line
+      set = reported(end - 1);
     }
   }
   if (!set && !P.progressOnRescreenOnly)  // after a pass only progress lines remain

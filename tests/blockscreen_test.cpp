@@ -436,9 +436,9 @@ TEST_P(BlockScreen, WalkPrintsWhatThePlainWalkPrints) {
       for (word k : {word{7}, word{1000}}) {
         kratno = k;
         pr->build(A);
-        const WalkOutcome got = runWalk(pr->walk, end);
+        const WalkOutcome got = runWalk([&] { pr->walk(end, 0); });
         pr->build(A);
-        const WalkOutcome want = runWalk(pr->reference, end);
+        const WalkOutcome want = runWalk([&] { pr->reference(end); });
         const std::string what =
             std::string(pr->name) + ", data row " + std::to_string(n) + ", kratno " + std::to_string(k);
         EXPECT_EQ(firstDifference(got.out, want.out), "") << what;

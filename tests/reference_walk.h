@@ -113,12 +113,13 @@ struct WalkOutcome {
   word failedRows;
 };
 
-// Runs a walk with leftovers in the globals that it must not read.
-inline WalkOutcome runWalk(void (*walkTo)(word), word end) {
+// Runs walkTo() with leftovers in the globals that it must not read.
+template <class F>
+WalkOutcome runWalk(F&& walkTo) {
   i = j = l = m = 7;
   failed = changGr = ~word{0};
   WalkOutcome o;
-  o.out = captureStdout([&] { walkTo(end); });
+  o.out = captureStdout(walkTo);
   o.combination = {i, j, l, m};
   o.failedRows = failed;
   return o;

@@ -17,7 +17,7 @@ using Rows = std::array<word, rows>;
 struct ProgramCase {
   const char* name;
   const Program* program;
-  void (*walk)(word end);
+  void (*walk)(word end, word window);  // window: the replace mode's first window length, 0 in a search
   void (*reference)(word end);
   void (*build)(const Parameters& A);
   void (*step)(int g);
@@ -28,7 +28,7 @@ template <const Program& P>
 ProgramCase programCase(const char* name) {
   return {name,
           &P,
-          [](word end) { walk<P>(end); },
+          [](word end, word window) { walk<P>(end, window); },
           [](word end) { referenceWalk<P>(end); },
           [](const Parameters& A) { build<P.construction>(A); },
           [](int g) { grayStep<P>(g); },

@@ -21,11 +21,12 @@ constexpr word maxInterval = 4294967295u;
 
 // Runs walk<P> and referenceWalk<P> on the matrix in B with the current kratno; leaves B as it
 // found it. Returns the walk's outcome.
-WalkOutcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what) {
+// `window` is the replace mode's first window length (0: the one a search uses).
+WalkOutcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what, word window = 0) {
   const Rows start = saveB();
-  const WalkOutcome got = runWalk(pc.walk, end);
+  const WalkOutcome got = runWalk([&] { pc.walk(end, window); });
   loadB(start);
-  const WalkOutcome want = runWalk(pc.reference, end);
+  const WalkOutcome want = runWalk([&] { pc.reference(end); });
   EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
   EXPECT_EQ(got.combination, want.combination) << what;
   EXPECT_EQ(got.failedRows, want.failedRows) << what;
@@ -56,6 +57,7 @@ struct SweepCase {
   word end;
   int dataRows;
   Columns columns;
+  word window = 0;  // the replace mode's first window length: 1 or 2 make its fallbacks common
 };
 
 std::vector<SweepCase> sweepCases() {
@@ -68,6 +70,21 @@ std::vector<SweepCase> sweepCases() {
     for (word k : {word{7}, maxInterval}) cases.push_back({pc, k, word{1} << 20, 1, only36});
     for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 4, passLater});
     for (word k : {word{65537}, maxInterval}) cases.push_back({pc, k, word{1} << 17, 2, passLater});
+    // The replace mode's lines come from windows of steps before them: long walks, and windows
+    // that start too short, so that they are doubled and fall back to the walk from the last line.
+    if (!pc->program->accumulate) {
+      for (word k : {word{7}, word{1000}, word{9973}, word{65536}, word{1000003}}) {
+        cases.push_back({pc, k, word{1} << 21, 4, only36});
+        cases.push_back({pc, k, word{1} << 21, 4, passLater});
+      }
+      cases.push_back({pc, 1000, word{1} << 22, 2, only36});
+      cases.push_back({pc, 65536, word{1} << 24, 1, only36});
+      cases.push_back({pc, 1000003, word{1} << 26, 1, only36});
+      for (word window : {1, 2}) {
+        for (word k : {word{1}, word{7}, word{1000}}) cases.push_back({pc, k, word{1} << 16, 4, only36, window});
+        for (word k : {word{9973}, word{65536}}) cases.push_back({pc, k, word{1} << 20, 2, passLater, window});
+      }
+    }
     // Walks that end at or near the step from which the accumulate mode has recorded every row.
     for (word e : {1, 2, 127, 128, 129, 130, 1000})
       for (word k : {word{1}, word{7}}) cases.push_back({pc, k, e, 8, e == 129 ? extra : only36});
@@ -77,7 +94,8 @@ std::vector<SweepCase> sweepCases() {
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
   *os << c.pc->name << ", kratno " << c.kratno << ", end " << c.end << ", " << c.dataRows << " data rows"
-      << (c.columns == extra ? " with extra columns" : c.columns == passLater ? " with extra columns, passing later" : "");
+      << (c.columns == extra ? " with extra columns" : c.columns == passLater ? " with extra columns, passing later" : "")
+      << (c.window ? ", first window " + std::to_string(c.window) : "");
 }
 
 // Row parameters as a data file stores them: 0/1 parities, or whole 64-bit values with 0 and
@@ -130,7 +148,7 @@ TEST_P(WalkSweep, PrintsWhatThePlainWalkPrints) {
     kratno = c.kratno;
     std::ostringstream what;
     what << c.pc->name << ", data row " << n << " of the case";
-    expectSameAsReference(*c.pc, c.end, what.str());
+    expectSameAsReference(*c.pc, c.end, what.str(), c.window);
     if (HasFailure()) return;  // one reported difference per case is enough
   }
 }
@@ -146,6 +164,7 @@ std::string sweepName(const ::testing::TestParamInfo<SweepCase>& info) {
   }
   if (info.param.columns == extra) s << "_extraColumns";
   if (info.param.columns == passLater) s << "_extraColumnsPassingLater";
+  if (info.param.window) s << "_firstWindow" << info.param.window;
   return s.str();
 }
 
@@ -396,6 +415,25 @@ TEST(WalkShortcuts, NextStepWithATrailingZeroCountInTheSet) {
     }
     if (std::countr_zero(T) > 16) continue;  // keep the plain search short
     ASSERT_EQ(nextIn(s, T), nextInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
+  }
+}
+
+// The last step number up to s whose trailing-zero count is in T, by looking at every one.
+word prevInPlainly(word s, word T) {
+  for (word e = s; e > 0; --e)
+    if ((T >> std::countr_zero(e)) & 1) return e;
+  return 0;
+}
+
+TEST(WalkShortcuts, LastStepWithATrailingZeroCountInTheSet) {
+  std::mt19937_64 rng(6);
+  for (int n = 0; n < 20000; ++n) {
+    const word s = rng() >> (28 + rng() % 36);
+    word T = rng() & rng() & ((word{1} << pairs) - 1);
+    if (n % 4 == 0) T &= ~word{0} << (rng() % 20);
+    if (n % 97 == 0) T = 0;
+    if (T != 0 && std::countr_zero(T) > 16 && s >> 20) continue;  // keep the plain search short
+    ASSERT_EQ(prevIn(s, T), prevInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
   }
 }
 
