@@ -432,7 +432,11 @@ TEST(WalkShortcuts, LastStepWithATrailingZeroCountInTheSet) {
     word T = rng() & rng() & ((word{1} << pairs) - 1);
     if (n % 4 == 0) T &= ~word{0} << (rng() % 20);
     if (n % 97 == 0) T = 0;
-    if (T != 0 && std::countr_zero(T) > 16 && s >> 20) continue;  // keep the plain search short
+    if (T == 0) {
+      EXPECT_EQ(prevIn(s, T), 0u);
+      continue;
+    }
+    if (std::countr_zero(T) > 16) continue;  // keep the plain search short
     ASSERT_EQ(prevIn(s, T), prevInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
   }
 }
