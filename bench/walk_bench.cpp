@@ -1,9 +1,11 @@
-// The walk against the plain walk it replaces: nanoseconds per step of each, and their ratio, for the
-// three programs on fixed data rows over the first 2^25 steps (a search takes 2^36), with the screen
-// kernel that this processor gets, and with the portable one (".../portable").
+// Whole searches: seconds per run of all 2^36 steps, for the three programs on 24 fixed pseudo-random
+// data rows, at KRATNO 10^9 and 10^6, with what the run prints sent to /dev/null.
 //
-//   build/walk_bench                      all programs and data rows
-//   build/walk_bench --benchmark_filter=matsearch12
+//   build/walk_bench                                   every program, row and interval
+//   build/walk_bench --benchmark_filter=matsearch12/   one program
+//
+// Each run is the walk<P>(2^36) that the program runs after reading its data row; the figure is the
+// wall time of one run on one core.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,11 +13,9 @@
 #include <cstdio>
 #include <random>
 
-#include "reference_walk.h"
+#include "walk.h"
 
 namespace {
-
-constexpr word prefix = word{1} << 25;
 
 // Data row n: the row parameters of a fixed pseudo-random row.
 template <const Program& P>
@@ -35,8 +35,8 @@ double quietSeconds(F&& f) {
   dup2(fileno(sink), STDOUT_FILENO);
   const auto start = std::chrono::steady_clock::now();
   f();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::fflush(stdout);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   dup2(saved, STDOUT_FILENO);
   close(saved);
   std::fclose(sink);
@@ -44,34 +44,24 @@ double quietSeconds(F&& f) {
 }
 
 template <const Program& P>
-void walkAgainstReference(benchmark::State& state) {
-  const int row = static_cast<int>(state.range(0));
-  const ScreenKernel& kernel = state.range(1) ? portableKernel : chosenKernel();
-  firstFailing = kernel.firstFailing;
-  kratno = 1000000000;
-  double reference = 0, fast = 0;
+void wholeSearch(benchmark::State& state) {
+  kratno = static_cast<word>(state.range(1));
   for (auto _ : state) {
-    buildDataRow<P>(row);
-    reference += quietSeconds([] { referenceWalk<P>(prefix); });
-    buildDataRow<P>(row);
-    fast += quietSeconds([] { walk<P>(prefix); });
+    buildDataRow<P>(static_cast<int>(state.range(0)));
+    state.SetIterationTime(quietSeconds([] { walk<P>(fullWalk); }));
   }
-  const double steps = static_cast<double>(prefix) * static_cast<double>(state.iterations());
-  state.counters["reference_ns_per_step"] = reference / steps * 1e9;
-  state.counters["walk_ns_per_step"] = fast / steps * 1e9;
-  state.counters["ratio"] = reference / fast;
-  state.counters["walk_hours_per_search"] = fast / steps * static_cast<double>(fullWalk) / 3600;
-  state.SetLabel(kernel.name);
-  firstFailing = chosenKernel().firstFailing;
 }
 
-// Data rows 1 to 4, each with the chosen kernel (0) and the portable one (1).
-void rowsAndKernels(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"row", "portable"})->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond);
+void rowsAndIntervals(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"row", "kratno"})
+      ->ArgsProduct({benchmark::CreateDenseRange(1, 24, 1), {1000000000, 1000000}})
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(walkAgainstReference<matsearch12>)->Name("matsearch12")->Apply(rowsAndKernels);
-BENCHMARK(walkAgainstReference<matsearch19>)->Name("matsearch19")->Apply(rowsAndKernels);
-BENCHMARK(walkAgainstReference<matsearch4>)->Name("matsearch4")->Apply(rowsAndKernels);
+BENCHMARK(wholeSearch<matsearch12>)->Name("matsearch12")->Apply(rowsAndIntervals);
+BENCHMARK(wholeSearch<matsearch19>)->Name("matsearch19")->Apply(rowsAndIntervals);
+BENCHMARK(wholeSearch<matsearch4>)->Name("matsearch4")->Apply(rowsAndIntervals);
 
 }  // namespace
