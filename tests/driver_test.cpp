@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -110,6 +111,8 @@ struct ProcessProgram {
   const char* dataFile;
 };
 
+void PrintTo(const ProcessProgram& p, std::ostream* os) { *os << p.name; }
+
 const ProcessProgram processPrograms[] = {
     {"matsearch12", "ZarnuCode12"},
     {"matsearch19", "ZarnuAllcode19"},
@@ -130,6 +133,8 @@ struct EarlyEnd {
   std::string content;   // its content
   std::string out;       // the whole standard output
 };
+
+void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
 
 const EarlyEnd earlyEnds[] = {
     {"MissingFile", {"1", "1"}, false, "", noFile},
@@ -179,6 +184,8 @@ struct InProcessProgram {
   // as it stands.
   std::string (*walkOutput)(const std::vector<unsigned long>& numbers);
 };
+
+void PrintTo(const InProcessProgram& p, std::ostream* os) { *os << p.name; }
 
 template <const Program& P>
 InProcessProgram inProcess(const char* name) {
