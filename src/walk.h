@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "blockscreen.h"
+#include "output.h"
 #include "programs.h"
 
 inline word failed;   // rows of the reported combination; 0 after a pass
@@ -28,6 +29,7 @@ constexpr std::array<Pair, pairs + 1> pairTable = [] {
 inline void printReport(word set, const char* end = ",\n") {
   report(set);
   std::printf("[%d,%d,%d,%d]%s", i, j, l, m, end);
+  lineWritten();
 }
 
 inline word gray(word s) { return s ^ (s >> 1); }
@@ -88,7 +90,7 @@ struct Walked {
         std::printf("That one passed: %lu\n", at);
       else
         std::puts("First one passed gray(0)");
-      std::fflush(stdout);  // a pass must survive a run that is killed later
+      lineWritten(Flush::atOnce);  // a pass must survive a run that is stopped right after it
     }
     return set;
   }
