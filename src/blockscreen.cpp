@@ -152,11 +152,17 @@ AVX512 __attribute__((flatten)) word avx512First(const word* start, const word* 
 const ScreenKernel portableKernel{"portable", portableFirst};
 const ScreenKernel avx512Kernel{"avx512", avx512First};
 
+CpuFeatures processorFeatures() {
+  __builtin_cpu_init();  // needed where this runs before the constructors of the library
+  return {__builtin_cpu_supports("avx512f") != 0, __builtin_cpu_supports("avx512vpopcntdq") != 0};
+}
+
+const ScreenKernel& kernelFor(CpuFeatures features) {
+  return features.avx512f && features.avx512vpopcntdq ? avx512Kernel : portableKernel;
+}
+
 const ScreenKernel& chosenKernel() {
-  static const ScreenKernel& chosen = []() -> const ScreenKernel& {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512vpopcntdq") ? avx512Kernel : portableKernel;
-  }();
+  static const ScreenKernel& chosen = kernelFor(processorFeatures());
   return chosen;
 }
 

@@ -18,6 +18,20 @@ struct ScreenKernel {
   word (*firstFailing)(const word* start, const word* offset);
 };
 extern const ScreenKernel portableKernel, avx512Kernel;
+
+// What a processor reports (and its operating system enables) of the instructions that the kernels
+// need beyond x86-64-v2.
+struct CpuFeatures {
+  bool avx512f;          // AVX-512 Foundation
+  bool avx512vpopcntdq;  // AVX-512 population counts of 64-bit words
+};
+CpuFeatures processorFeatures();  // this processor's
+
+// The kernel for a processor with these features: avx512Kernel needs both, portableKernel runs on
+// any x86-64-v2 processor.
+const ScreenKernel& kernelFor(CpuFeatures features);
+
+// kernelFor(processorFeatures()), chosen once per process.
 const ScreenKernel& chosenKernel();
 
 // Reports a set as isitgood does: its rows increasing in i, j, l, m, -1 in the slots beyond it.

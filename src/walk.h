@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "blockscreen.h"
+#include "output.h"
 #include "programs.h"
 #include "search.h"
 
@@ -30,6 +31,7 @@ constexpr std::array<Pair, pairs + 1> pairTable = [] {
 inline void printReport(word set, const char* end = ",\n") {
   report(set);
   std::printf("[%d,%d,%d,%d]%s", i, j, l, m, end);
+  lineWritten();
 }
 
 inline word gray(word s) { return s ^ (s >> 1); }
@@ -65,7 +67,7 @@ struct Walked {
         std::printf("That one passed: %lu\n", at);
       else
         std::puts("First one passed gray(0)");
-      std::fflush(stdout);  // a pass must survive a run that is killed later
+      flushOutput();  // a pass must survive a run that is stopped right after it
     }
     return set;
   }
@@ -224,6 +226,7 @@ void walk(word end, word window = 0) {
     }
   }
   if (set && from < end) {
+    flushOutput();  // the lines so far, before the search
     const word pass = PassSearch(M.start, Derived<P.construction>::V).firstPassingStep(from, end);
     word at = M.at;  // the step after which `set` was reported
     auto reported = [&](word s) {

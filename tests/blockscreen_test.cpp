@@ -1,14 +1,16 @@
 // The block screens against isitgood(), for every kernel this processor runs: on block-circulant
 // matrices of the three constructions, dense and sparse random ones 64 bits wide, and ones with
 // planted light sets of one to four rows (their first row a multiple of 4 or not), each screened
-// with zero offsets and with random column-block offsets. Also: the two kernels agree, the process
-// chose the right kernel, and the walk with either kernel prints what the plain walk prints.
+// with zero offsets and with random column-block offsets. Also: the two kernels agree, the kernel
+// for each set of processor features, the process chose the right kernel, and the walk with either
+// kernel prints what the plain walk prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -26,9 +28,14 @@ using Combination = std::array<std::int32_t, 4>;
 
 constexpr int groups = 16;  // 4-bit column blocks of a 64-bit row
 
-bool cpuHasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512vpopcntdq");
+bool cpuHasAvx512() { return &kernelFor(processorFeatures()) == &avx512Kernel; }
+
+// The flags that the operating system lists for the processor, read from /proc/cpuinfo.
+std::string cpuinfoFlags() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("flags", 0) == 0) return line.substr(line.find(':') + 1) + " ";
+  return "";
 }
 
 Rows fromFirstRows(const FirstRows& R) {
@@ -406,8 +413,30 @@ TEST(Kernels, GiveTheSameSets) {
   }
 }
 
+// Processors with AVX-512 but without its population counts (the first ones that had AVX-512) would
+// stop at the first such instruction of the avx512 kernel.
+TEST(Kernels, TheAvx512KernelNeedsAvx512AndItsPopulationCounts) {
+  const struct {
+    CpuFeatures features;
+    const ScreenKernel* want;
+  } choices[] = {
+      {{false, false}, &portableKernel},
+      {{true, false}, &portableKernel},
+      {{false, true}, &portableKernel},
+      {{true, true}, &avx512Kernel},
+  };
+  for (const auto& c : choices)
+    EXPECT_EQ(&kernelFor(c.features), c.want)
+        << "avx512f " << c.features.avx512f << ", avx512vpopcntdq " << c.features.avx512vpopcntdq;
+}
+
 TEST(Kernels, TheProcessUsesTheKernelItsProcessorRuns) {
-  const ScreenKernel& want = cpuHasAvx512() ? avx512Kernel : portableKernel;
+  const std::string flags = cpuinfoFlags();
+  if (flags.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
+  const CpuFeatures reported = processorFeatures();
+  EXPECT_EQ(reported.avx512f, flags.find(" avx512f ") != std::string::npos);
+  EXPECT_EQ(reported.avx512vpopcntdq, flags.find(" avx512_vpopcntdq ") != std::string::npos);
+  const ScreenKernel& want = kernelFor(reported);
   EXPECT_EQ(&chosenKernel(), &want) << "chose " << chosenKernel().name;
   EXPECT_TRUE(firstFailing == want.firstFailing);
   EXPECT_TRUE(portableKernel.firstFailing != avx512Kernel.firstFailing);

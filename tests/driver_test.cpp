@@ -1,20 +1,27 @@
 // The run of a program: the real programs as processes for the runs that end before the search, and
-// run<P> in this process, with a short walk, for the data row it searches, its echo and its output.
+// run<P> in this process, with a short walk, for the data row it searches, its echo and its output;
+// and the lines that survive a run stopped right after them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver.h"
@@ -42,28 +49,48 @@ class TempDir {
     std::ofstream(path_ + "/" + name, std::ios::binary) << content;
     files_.push_back(name);
   }
+  std::string read(const std::string& name) const { return fileContent(path_ + "/" + name); }
+
+  static std::string fileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
 
  private:
   std::string path_;
   std::vector<std::string> files_;
 };
 
+// Where a program's standard output goes.
+enum class Stdout { pipe, full, closed };  // a pipe read by the test, /dev/full, or a closed descriptor
+
 struct ProcessResult {
-  std::string out;
+  std::string out;  // standard output, when it is a pipe
+  std::string err;  // standard error
   int status = -1;  // exit status, or -1 when the process did not exit normally
 };
 
-// Runs program with args in directory dir; returns its standard output and exit status. A program
-// that prints a line of the walk has begun a search of 2^36 steps: it is killed there.
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+// Runs program with args in directory dir, its standard input /dev/null (so that with standard output
+// closed the next file it opens gets descriptor 1); returns what it printed and its exit status. A
+// program that prints a line of the walk has begun a search of 2^36 steps, and so has one still
+// running after 10 seconds: it is killed there.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                         Stdout to = Stdout::pipe) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::close(fds[0]);
-    if (::chdir(dir.c_str()) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (in < 0 || full < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(in, STDIN_FILENO) < 0 ||
+        ::dup2(to == Stdout::full ? full : out[1], STDOUT_FILENO) < 0 || ::dup2(err[1], STDERR_FILENO) < 0)
+      ::_exit(126);
+    for (const int fd : {in, full, out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (to == Stdout::closed) ::close(STDOUT_FILENO);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -71,24 +98,63 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  ::close(fds[1]);
+  ::close(out[1]);
+  ::close(err[1]);
   ProcessResult r;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      r.out.append(buffer, static_cast<std::size_t>(n));
-      if (r.out.find("],\n") != std::string::npos) ::kill(pid, SIGKILL);
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* text[] = {&r.out, &r.err};
+  bool killed = false;
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    using std::chrono::milliseconds;
+    const long left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (!killed && (left <= 0 || r.out.find("],\n") != std::string::npos)) killed = ::kill(pid, SIGKILL) == 0;
+    if (::poll(fds, 2, killed ? -1 : static_cast<int>(std::max(left, 1l))) < 0 && errno != EINTR) break;
+    for (int n = 0; n < 2; ++n) {
+      if (fds[n].fd < 0 || fds[n].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(fds[n].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        text[n]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(fds[n].fd);
+        fds[n].fd = -1;
+      }
     }
   }
-  ::close(fds[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Runs f in a forked child with standard output the file at path, and stops the child without the
+// flush at exit: at once when f returns (stopAtOnce), or else once the file holds `want` or 10 seconds
+// have passed. Returns what the file holds then.
+std::string outputOfStoppedChild(const std::string& path, const std::function<void()>& f, bool stopAtOnce,
+                                 const std::string& want = "") {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+    ::close(fd);
+    f();
+    if (stopAtOnce) ::_exit(0);
+    for (;;) ::pause();
+  }
+  if (!stopAtOnce) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TempDir::fileContent(path) != want && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return TempDir::fileContent(path);
 }
 
 std::string join(const std::vector<std::string>& numbers, const std::string& sep) {
@@ -123,8 +189,21 @@ constexpr const char* notInteger = "error - not an integer\n";
 constexpr const char* noFile = "no input file \n";
 constexpr const char* zeroInterval = "error - the progress interval must be at least 1\n";
 constexpr const char* badFirstRow = "error - the data file does not begin with a complete row of 36 numbers\n";
+constexpr const char* rowTooLarge = "error - the row number is too large\n";
+constexpr const char* intervalTooLarge = "error - the progress interval is too large\n";
+constexpr const char* outputFull = "error - standard output cannot be written: No space left on device\n";
+constexpr const char* outputClosed = "error - standard output cannot be written: Bad file descriptor\n";
+
+std::string textInRow(int row) {
+  return "error - data row " + std::to_string(row) + " holds text that is not a number\n";
+}
+std::string tooLargeInRow(int row) {
+  return "error - data row " + std::to_string(row) + " holds a number that is too large\n";
+}
 
 const std::string twoRows = join(countingNumbers(1, 72), " ") + "\n";
+const std::string oneRow = join(countingNumbers(1, 36), " ") + "\n";
+const std::string numbers35 = join(countingNumbers(2, 35), " ") + "\n";
 
 struct EarlyEnd {
   const char* name;
@@ -132,6 +211,9 @@ struct EarlyEnd {
   bool dataFile;         // whether the data file exists
   std::string content;   // its content
   std::string out;       // the whole standard output
+  Stdout to = Stdout::pipe;
+  int status = 1;
+  std::string err = "";  // the whole standard error
 };
 
 void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
@@ -151,17 +233,48 @@ const EarlyEnd earlyEnds[] = {
     {"FirstRowIncomplete", {"1", "1"}, true, join(countingNumbers(1, 35), " ") + "\n", badFirstRow},
     {"FirstRowNotNumbers", {"2", "1"}, true, "1 2 3 x 5 6\n" + twoRows, badFirstRow},
     {"EmptyFile", {"1", "1"}, true, "", badFirstRow},
+    // Text before the row asked for is complete: the row it stands in.
+    {"HexNumberInRowTwo", {"2", "1"}, true, oneRow + "0x1 " + numbers35, textInRow(2)},
+    {"DecimalNumberInRowTwoRowFortyAsked", {"40", "1000000000"}, true, oneRow + "1.0 " + numbers35, textInRow(2)},
+    {"TextStartsRowThree", {"3", "1"}, true, twoRows + "x\n", textInRow(3)},
+    {"TextEndsRowTwo", {"9", "1"}, true, oneRow + numbers35 + "- 5\n", textInRow(2)},
+    // Numbers of magnitude 2^64 or more.
+    {"NumberTooLargeInRowOne", {"1", "1"}, true, "18446744073709551616 " + numbers35, tooLargeInRow(1)},
+    {"NegativeNumberTooLargeInRowTwo", {"3", "1"}, true, oneRow + "-18446744073709551616 " + numbers35 + oneRow,
+     tooLargeInRow(2)},
+    {"NumberTooLargeInPartialLastRow", {"5", "1"}, true, twoRows + "7 99999999999999999999999\n", tooLargeInRow(3)},
+    // Arguments of magnitude 2^32 or more, reported after the data file check.
+    {"RowTooLarge", {"4294967296", "1"}, true, twoRows, rowTooLarge},
+    {"RowFarTooLarge", {"99999999999999999999999", "1"}, true, twoRows, rowTooLarge},
+    {"RowTooLargeNegative", {"-4294967296", "1"}, true, twoRows, rowTooLarge},
+    {"IntervalTooLarge", {"1", "4294967296"}, true, twoRows, intervalTooLarge},
+    {"IntervalTenBillion", {"1", "10000000000"}, true, twoRows, intervalTooLarge},
+    {"BothTooLarge", {"4294967296", "4294967297"}, true, twoRows, std::string(rowTooLarge) + intervalTooLarge},
+    {"RowNotANumberIntervalTooLarge", {"x", "4294967296"}, true, twoRows, std::string(notInteger) + intervalTooLarge},
+    {"RowTooLargeIntervalNotANumber", {"4294967296", "x"}, true, twoRows, std::string(notInteger) + rowTooLarge},
+    {"RowTooLargeEmptyFile", {"4294967296", "1"}, true, "", rowTooLarge},
+    {"MissingFileRowTooLarge", {"4294967296", "1"}, false, "", noFile},
+    // Standard output that cannot be written: whether the run would search or end with a message.
+    {"OutputFull", {"1", "1"}, true, twoRows, "", Stdout::full, 2, outputFull},
+    {"OutputFullLargeInterval", {"1", "1000000000"}, true, twoRows, "", Stdout::full, 2, outputFull},
+    {"OutputClosed", {"1", "1000000000"}, true, twoRows, "", Stdout::closed, 2, outputClosed},
+    {"OutputFullMessagesOnly", {"x", "y"}, false, "", "", Stdout::full, 2, outputFull},
+    {"OutputClosedMessageOnly", {"1", "0"}, true, twoRows, "", Stdout::closed, 2, outputClosed},
 };
 
 class EarlyEndProcess : public ::testing::TestWithParam<std::tuple<ProcessProgram, EarlyEnd>> {};
 
-TEST_P(EarlyEndProcess, PrintsTheMessagesAndExitsWithStatusOne) {
+TEST_P(EarlyEndProcess, PrintsTheMessagesAndExitsWithItsStatus) {
   const auto& [program, c] = GetParam();
   TempDir dir;
   if (c.dataFile) dir.write(program.dataFile, c.content);
-  const ProcessResult r = runProcess(std::string(PROGRAM_DIR) + "/" + program.name, c.args, dir.path());
+  const ProcessResult r = runProcess(std::string(PROGRAM_DIR) + "/" + program.name, c.args, dir.path(), c.to);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  if (c.dataFile) {
+    EXPECT_EQ(dir.read(program.dataFile), c.content) << "the data file changed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EarlyEndProcess,
@@ -254,6 +367,22 @@ class RunInProcess : public ::testing::TestWithParam<InProcessProgram> {
     EXPECT_EQ(kratno, interval) << what;
     EXPECT_EQ(r.out, expected(shownRow, numbers, interval)) << what;
     return r.out;
+  }
+
+  // What the file of standard output holds when a run with args, in a forked child, has printed all
+  // it prints and is stopped without the flush at exit: once it holds `want`, or after 10 seconds.
+  std::string outputOfStoppedRun(std::vector<std::string> args, const std::string& want) {
+    dir_.write("out", "");
+    return outputOfStoppedChild(
+        dir_.path() + "/out",
+        [&] {
+          args.insert(args.begin(), GetParam().name);
+          std::vector<char*> argv;
+          for (std::string& a : args) argv.push_back(a.data());
+          argv.push_back(nullptr);
+          GetParam().run(static_cast<int>(args.size()), argv.data(), shortWalk);
+        },
+        false, want);
   }
 
  private:
@@ -349,8 +478,36 @@ TEST_P(RunInProcess, ArgumentsConvertAsUnsignedNumbers) {
   expectRun({" +3", "9abc"}, 3, data[2], 9, "row +3, kratno 9abc");
   expectRun({"1", "-1"}, 1, data[0], 4294967295u, "kratno -1");
   expectRun({"1", "4294967295"}, 1, data[0], 4294967295u, "kratno 4294967295");
+  expectRun({"-4294967295", "0004294967295"}, 1, data[0], 4294967295u, "row -4294967295, kratno with zeros");
+  expectRun({"1", "1e9"}, 1, data[0], 1, "kratno 1e9");
   expectRun({"2", "6", "ignored"}, 2, data[1], 6, "a third argument");
   EXPECT_EQ(runWith({"2", "6", "ignored", "too"}).out, runWith({"2", "6"}).out);
+}
+
+TEST_P(RunInProcess, NegativeDataNumbersWrapAroundAndKeepTheirParity) {
+  Row row = dataRows(1, 7)[0];
+  std::vector<std::string> text = asText(row);
+  text[0] = "-1", row[0] = ~0ul;
+  text[1] = "-18446744073709551615", row[1] = 1;
+  text[35] = "-18446744073709551614", row[35] = 2;
+  writeData(join(text, " ") + "\n");
+  expectRun({"1", "8"}, 1, row, 8, "row 1");
+}
+
+TEST_P(RunInProcess, NothingAfterTheRowAskedForIsRead) {
+  const auto data = dataRows(2, 8);
+  writeData(fileOf(data, " ") + "x 1.0 18446744073709551616\n");
+  expectRun({"2", "6"}, 2, data[1], 6, "row 2");
+}
+
+// The run stopped (without the flush at exit) after it has printed its lines, every progress line
+// among them, leaves them all in the file.
+TEST_P(RunInProcess, LinesReachTheFileOfARunStoppedAfterThem) {
+  const auto data = dataRows(2, 9);
+  writeData(fileOf(data, " "));
+  const std::string want = expected(2, data[1], 7);
+  ASSERT_NE(want.find("],\n["), std::string::npos) << "no progress line";
+  EXPECT_EQ(outputOfStoppedRun({"2", "7"}, want), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RunInProcess, ::testing::ValuesIn(inProcessPrograms),
@@ -382,5 +539,63 @@ TEST_P(EchoLine, ShowsTheRowNumberSignedAndTheEntriesAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(EchoingPrograms, EchoLine, ::testing::Values(inProcessPrograms[1], inProcessPrograms[2]),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// (c) A pass line survives a run stopped right after it.
+
+// A matrix of construction 4 with 28 more columns (bits 36..63, seven more column blocks in the form
+// of its row blocks): row block 5 keeps light extra columns, and row 20 fails until the Gray steps
+// make the matrix pass at step 16.
+void buildPassingAtStep16() {
+  constexpr word parities = 0x1153f2bd0;  // bit k - 1: parity of row parameter k
+  constexpr word high[blocks] = {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576,
+                                 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4};
+  Parameters A = {};
+  for (int k = 1; k <= pairs; ++k) A[k] = (parities >> (k - 1)) & 1;
+  build<construction4>(A);
+  for (int t = 0; t < blocks; ++t)
+    for (int r = 0; r < 4; ++r)
+      for (int g = 0; g < 7; ++g)
+        B[4 * t + r] |= word{rotate((high[t] >> (4 * g)) & 0xf, r)} << (rows + 4 * g);
+}
+
+TEST(StoppedRun, KeepsThePassLineAndEveryLineBeforeIt) {
+  TempDir dir;
+  dir.write("out", "");
+  kratno = 1;
+  buildPassingAtStep16();
+  const std::string all = captureStdout([] { referenceWalk<matsearch4>(17); });
+  const std::size_t pass = all.find("That one passed: 16\n");
+  ASSERT_NE(pass, std::string::npos) << all;
+  ASSERT_GT(pass, 0u);
+  const std::string upToPass = all.substr(0, all.find('\n', pass) + 1);
+
+  buildPassingAtStep16();
+  const std::string got = outputOfStoppedChild(dir.path() + "/out", [] { walk<matsearch4>(17); }, true);
+  EXPECT_EQ(got.substr(0, upToPass.size()), upToPass);
+  EXPECT_EQ(all.substr(0, got.size()), got);  // and then perhaps lines that follow, whole
+}
+
+// Lines wait in the buffer for at most a moment: one printed more than a tenth of a second after the
+// last flush takes every line before it out with it, and one printed right after that waits.
+TEST(StoppedRun, LinesWaitForTheNextLineAMomentAfterTheLastFlush) {
+  TempDir dir;
+  dir.write("out", "");
+  const std::string got = outputOfStoppedChild(
+      dir.path() + "/out",
+      [] {
+        for (const char* line : {"a", "b"}) {
+          std::puts(line);
+          lineWritten();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (const char* line : {"c", "d"}) {
+          std::puts(line);
+          lineWritten();
+        }
+      },
+      true);
+  EXPECT_EQ(got, "a\nb\nc\n");
+}
 
 }  // namespace
