@@ -7,8 +7,8 @@
 // walk setting s ^ (s >> 1).
 #pragma once
 #include <algorithm>
-#include <cassert>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 
 #include "blockscreen.h"
