@@ -35,14 +35,10 @@ struct Screen {
     return k < n ? bit(c + 1 + k) : 0;
   }
 
-  // The first failing set, in check order, of `size` rows beginning with row 4t; 0 if none fails.
+  // The first failing set, in check order, of `size` rows (3 or 4) beginning with row 4t; 0 if none
+  // fails.
   word failingSet(int t, int size) const {
     const int a = 4 * t;
-    if (size == 1) return weight(row[a]) <= limit(1) ? bit(a) : 0;
-    if (size == 2) {
-      const word d = firstLight(row[a], a, limit(2));
-      return d ? bit(a) | d : 0;
-    }
     for (int b = a + 1; b < rows + 2 - size; ++b) {
       if (size == 3) {
         if (word d = firstLight(row[a] ^ row[b], b, limit(3))) return bit(a) | bit(b) | d;

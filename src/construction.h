@@ -37,11 +37,28 @@ constexpr Pair pairOf(int p) {
   return {-1, -1};
 }
 
+// Pair p = 1..36 at index p.
+constexpr std::array<Pair, pairs + 1> pairTable = [] {
+  std::array<Pair, pairs + 1> T{};
+  for (int p = 1; p <= pairs; ++p) T[p] = pairOf(p);
+  return T;
+}();
+
 // The rows of row block t as a row mask (bit r = row r).
 constexpr word rowsOf(int t) { return word{0xf} << (4 * t); }
 
 // The value of a J-block (all ones) at column block J of a row.
 constexpr word columnBlock(int J) { return word{0xf} << (4 * J); }
+
+using ColumnBlocks = unsigned;  // a set of column blocks: bit c for column block c
+
+// All ones on the column blocks of M.
+constexpr word expand(ColumnBlocks M) {
+  word w = 0;
+  for (int J = 0; J < blocks; ++J)
+    if ((M >> J) & 1) w |= columnBlock(J);
+  return w;
+}
 
 constexpr unsigned hexDigit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 

@@ -18,7 +18,7 @@ PassSearch::PassSearch(const word* start, const std::array<word, blocks>& V) : f
   for (int t = 0; t < blocks; ++t) {
     v[t] = 0;
     for (int c = 0; c < blocks; ++c)
-      if (V[t] & expand(1u << c)) v[t] |= 1u << c;
+      if (V[t] & columnBlock(c)) v[t] |= 1u << c;
   }
   std::array<word, 1 << blocks> E;
   for (ColumnBlocks M = 0; M < E.size(); ++M) E[M] = expand(M);
@@ -55,12 +55,11 @@ PassSearch::PassSearch(const word* start, const std::array<word, blocks>& V) : f
 
 std::array<ColumnBlocks, blocks> PassSearch::blockOffsets(word g) const {
   std::array<ColumnBlocks, blocks> m{};
-  for (int t = 0, bit = 0; t < blocks; ++t)
-    for (int u = t + 1; u < blocks; ++u, ++bit)
-      if ((g >> bit) & 1) {
-        m[t] ^= v[u];
-        m[u] ^= v[t];
-      }
+  for (word d = g; d; d &= d - 1) {
+    const Pair pr = pairTable[1 + std::countr_zero(d)];
+    m[pr.a] ^= v[pr.b];
+    m[pr.b] ^= v[pr.a];
+  }
   return m;
 }
 

@@ -18,17 +18,7 @@
 #include <array>
 #include <vector>
 
-#include "screen.h"
-
-using ColumnBlocks = unsigned;  // a set of column blocks: bit c for column block c
-
-// All ones on the column blocks of M.
-constexpr word expand(ColumnBlocks M) {
-  word w = 0;
-  for (int c = 0; c < blocks; ++c)
-    if ((M >> c) & 1) w |= word{0xf} << (4 * c);
-  return w;
-}
+#include "construction.h"
 
 // The step number of walk setting g: the walk reaches setting s ^ (s >> 1) at step s.
 constexpr word stepOf(word g) {

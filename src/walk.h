@@ -21,12 +21,6 @@ inline word kratno;   // progress interval
 
 constexpr word fullWalk = word{1} << pairs;  // the walk ends when the step number reaches this
 
-constexpr std::array<Pair, pairs + 1> pairTable = [] {
-  std::array<Pair, pairs + 1> T{};
-  for (int g = 1; g <= pairs; ++g) T[g] = pairOf(g);
-  return T;
-}();
-
 // A progress line, or with end "\n" the final line, showing the reported set.
 inline void printReport(word set, const char* end = ",\n") {
   report(set);
@@ -145,10 +139,11 @@ struct Candidates {
       M.moveTo(y);
       const word found = M.first();
       assert(found && "a matrix before the first passing step passes");
+      const word after = nextIn(y, changingSteps(found));
       for (int k = 0; k < n; ++k)
         if (next[k] == y) {
           set[k] = found;
-          next[k] = nextIn(y, changingSteps(found));
+          next[k] = after;
         }
       for (int k = n - 1; k > 0; --k)
         if (set[k] && std::find(set, set + k, set[k]) != set + k) {

@@ -52,12 +52,6 @@ word columnBlocks(unsigned pattern) {
   return w;
 }
 
-word rowsXor(const Rows& M, word set) {
-  word x = 0;
-  for (word s = set; s; s &= s - 1) x ^= M[std::countr_zero(s)];
-  return x;
-}
-
 word maskOf(const Combination& c) {
   word mask = 0;
   for (std::int32_t r : c)

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "driver.h"
-#include "reference_walk.h"
+#include "support.h"
 
 namespace {
 
@@ -543,34 +543,18 @@ INSTANTIATE_TEST_SUITE_P(EchoingPrograms, EchoLine, ::testing::Values(inProcessP
 // ---------------------------------------------------------------------------------------------
 // (c) A pass line survives a run stopped right after it.
 
-// A matrix of construction 4 with 28 more columns (bits 36..63, seven more column blocks in the form
-// of its row blocks): row block 5 keeps light extra columns, and row 20 fails until the Gray steps
-// make the matrix pass at step 16.
-void buildPassingAtStep16() {
-  constexpr word parities = 0x1153f2bd0;  // bit k - 1: parity of row parameter k
-  constexpr word high[blocks] = {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576,
-                                 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4};
-  Parameters A = {};
-  for (int k = 1; k <= pairs; ++k) A[k] = (parities >> (k - 1)) & 1;
-  build<construction4>(A);
-  for (int t = 0; t < blocks; ++t)
-    for (int r = 0; r < 4; ++r)
-      for (int g = 0; g < 7; ++g)
-        B[4 * t + r] |= word{rotate((high[t] >> (4 * g)) & 0xf, r)} << (rows + 4 * g);
-}
-
 TEST(StoppedRun, KeepsThePassLineAndEveryLineBeforeIt) {
   TempDir dir;
   dir.write("out", "");
   kratno = 1;
-  buildPassingAtStep16();
+  load(program4(), passesAtStep16In4);
   const std::string all = captureStdout([] { referenceWalk<matsearch4>(17); });
   const std::size_t pass = all.find("That one passed: 16\n");
   ASSERT_NE(pass, std::string::npos) << all;
   ASSERT_GT(pass, 0u);
   const std::string upToPass = all.substr(0, all.find('\n', pass) + 1);
 
-  buildPassingAtStep16();
+  load(program4(), passesAtStep16In4);
   const std::string got = outputOfStoppedChild(dir.path() + "/out", [] { walk<matsearch4>(17); }, true);
   EXPECT_EQ(got.substr(0, upToPass.size()), upToPass);
   EXPECT_EQ(all.substr(0, got.size()), got);  // and then perhaps lines that follow, whole

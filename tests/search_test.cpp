@@ -20,24 +20,11 @@ void buildAt(const ProgramCase& pc, std::mt19937_64& rng, word g, int density) {
   for (int k = 1; k <= pairs; ++k) A[k] = rng();
   for (int t = 0; t < pairs; ++t) A[37 + t] = (g >> t) & 1;
   pc.build(A);
-  if (density == 0) return;
-  word high[blocks];
-  for (word& h : high) {
-    h = ~word{0};
-    for (int d = 0; d < density; ++d) h &= rng();
-    h >>= rows;
-  }
-  addHighColumns(high);
+  addRandomHighColumns(rng, density);
 }
 
 // Walk settings below 2^36.
 word randomSetting(std::mt19937_64& rng) { return rng() >> (64 - pairs); }
-
-word rowsXor(const Rows& M, word set) {
-  word x = 0;
-  for (word r = set; r; r &= r - 1) x ^= M[std::countr_zero(r)];
-  return x;
-}
 
 word randomSet(std::mt19937_64& rng, int size) {
   word set = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,9 +92,34 @@ inline void addHighColumns(const word (&high)[blocks]) {
     for (int r = 0; r < 4; ++r) B[4 * I + r] |= rotateGroups(high[I] << rows, r);
 }
 
+// Adds random columns 36..63 to B in the same way, each bit 1 with probability 2^-density (none for
+// density 0).
+inline void addRandomHighColumns(std::mt19937_64& rng, int density) {
+  if (density == 0) return;
+  word high[blocks];
+  for (word& h : high) {
+    h = ~word{0};
+    for (int d = 0; d < density; ++d) h &= rng();
+    h >>= rows;
+  }
+  addHighColumns(high);
+}
+
 inline void load(const ProgramCase& pc, const Extended& x) {
   buildFromParities(pc, x.parities);
   addHighColumns(x.high);
+}
+
+// Construction 4 with row block 5 keeping light extra columns: row 20 fails until the Gray steps make
+// the matrix pass at step 16.
+constexpr Extended passesAtStep16In4 = {
+    0x1153f2bd0, {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576, 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4}};
+
+// The XOR of the rows of M in `set`.
+inline word rowsXor(const Rows& M, word set) {
+  word x = 0;
+  for (word r = set; r; r &= r - 1) x ^= M[std::countr_zero(r)];
+  return x;
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

@@ -114,9 +114,7 @@ void randomExtendedMatrix(const ProgramCase& pc, std::mt19937_64& rng, int size)
     Parameters A = {};
     randomRowParameters(rng, false, A);
     pc.build(A);
-    word high[blocks];
-    for (word& h : high) h = (rng() & rng() & rng() & rng()) >> rows;
-    addHighColumns(high);
+    addRandomHighColumns(rng, 4);
     if (isitgood() == 0 && 1 + (j >= 0) + (l >= 0) + (m >= 0) >= size) return;
   }
   FAIL() << "no matrix of the kind within the attempts";
@@ -246,9 +244,7 @@ const LaterPass laterPasses[] = {
      1032,
      "matsearch4_at1032"},
     // Progress only at re-screened steps; block 5 light, row 20 fails until step 16, before step 128.
-    {&program4(),
-     {0x1153f2bd0, {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576, 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4}},
-     16,
+    {&program4(), passesAtStep16In4, 16,
      "matsearch4_at16"},
 };
 
