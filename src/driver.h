@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "output.h"
 #include "walk.h"
@@ -39,20 +40,28 @@ inline Argument convert(int argc, char** argv, int n, unsigned& value) {
   return Argument::number;
 }
 
-enum class Read { row, end, text, tooLarge };
+enum class Read { row, end, text, tooLarge, error };
 
 // Reads the next data row into A[1..36]. row: 36 numbers read; end: the file ended first (the entries
 // read so far are stored); text: a read met text that cannot begin a number; tooLarge: a number's
-// magnitude is 2^64 or more (which "%lu" would store as 2^64 - 1, odd whatever the number).
-inline Read readRow(std::FILE* f, Parameters& A) {
+// magnitude is 2^64 or more (which "%lu" would store as 2^64 - 1, odd whatever the number); error: a
+// read failed, errno says why (fscanf takes a failed read for the end of the file, keeping the digits
+// before it). `last` marks the row after which nothing is read: text stuck to its 36th number ("36e3",
+// "36,"), which the next read would meet after any other row, is text in it too.
+inline Read readRow(std::FILE* f, Parameters& A, bool last) {
   for (int k = 1; k <= pairs; ++k) {
     errno = 0;
     const int got = std::fscanf(f, "%lu", &A[k]);
+    // A failed read sets the error indicator; no memory for a very long number, only errno.
+    if (std::ferror(f) || (got == EOF && errno != 0)) return Read::error;
     if (got == EOF) return Read::end;
     if (got != 1) return Read::text;
     if (errno == ERANGE) return Read::tooLarge;
   }
-  return Read::row;
+  if (!last) return Read::row;
+  const int c = std::fgetc(f);
+  if (std::ferror(f)) return Read::error;
+  return c == EOF || std::isspace(c) ? Read::row : Read::text;
 }
 
 // The run up to its last flush.
@@ -79,12 +88,16 @@ int searchRow(int argc, char** argv, word end) {
   if (ok) {
     const unsigned long last = row ? row : 1ul << 32;
     unsigned long k = 1;  // the data row being read
-    Read read = readRow(f, A);
+    Read read = readRow(f, A, k == last);
     while (read == Read::row && k < last) {
-      read = readRow(f, A);
       ++k;
+      read = readRow(f, A, k == last);
     }
-    if (k == 1 && (read == Read::end || read == Read::text)) {
+    if (read == Read::error) {
+      std::printf("error - the data file cannot be read: %s\n", std::strerror(errno));
+      lineWritten();
+      ok = false;
+    } else if (k == 1 && (read == Read::end || read == Read::text)) {
       say("error - the data file does not begin with a complete row of 36 numbers");
       ok = false;
     } else if (read == Read::text || read == Read::tooLarge) {

@@ -1,9 +1,10 @@
 // The run of a program: the real programs as processes for the runs that end before the search, and
-// run<P> in this process, with a short walk, for the data row it searches, its echo and its output;
-// and the lines that survive a run stopped right after them.
+// readRow on a file whose read fails; run<P> in this process, with a short walk, for the data row it
+// searches, its echo and its output; and the lines that survive a run stopped right after them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -48,6 +50,10 @@ class TempDir {
   void write(const std::string& name, const std::string& content) {
     std::ofstream(path_ + "/" + name, std::ios::binary) << content;
     files_.push_back(name);
+  }
+  void folder(const std::string& name) {
+    if (::mkdir((path_ + "/" + name).c_str(), 0700) != 0) throw std::runtime_error("mkdir failed");
+    files_.push_back(name);  // std::remove removes an empty folder too
   }
   std::string read(const std::string& name) const { return fileContent(path_ + "/" + name); }
 
@@ -200,10 +206,13 @@ std::string textInRow(int row) {
 std::string tooLargeInRow(int row) {
   return "error - data row " + std::to_string(row) + " holds a number that is too large\n";
 }
+std::string cannotRead(const std::string& why) { return "error - the data file cannot be read: " + why + "\n"; }
 
 const std::string twoRows = join(countingNumbers(1, 72), " ") + "\n";
 const std::string oneRow = join(countingNumbers(1, 36), " ") + "\n";
 const std::string numbers35 = join(countingNumbers(2, 35), " ") + "\n";
+// A row of 1 to 35 and then `last`.
+std::string rowEndingIn(const std::string& last) { return join(countingNumbers(1, 35), " ") + " " + last + "\n"; }
 
 struct EarlyEnd {
   const char* name;
@@ -214,6 +223,7 @@ struct EarlyEnd {
   Stdout to = Stdout::pipe;
   int status = 1;
   std::string err = "";  // the whole standard error
+  bool folder = false;   // a folder of the data file's name in its place
 };
 
 void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << c.name; }
@@ -233,11 +243,16 @@ const EarlyEnd earlyEnds[] = {
     {"FirstRowIncomplete", {"1", "1"}, true, join(countingNumbers(1, 35), " ") + "\n", badFirstRow},
     {"FirstRowNotNumbers", {"2", "1"}, true, "1 2 3 x 5 6\n" + twoRows, badFirstRow},
     {"EmptyFile", {"1", "1"}, true, "", badFirstRow},
+    {"DataFileIsAFolder", {"1", "1"}, false, "", cannotRead("Is a directory"), Stdout::pipe, 1, "", true},
     // Text before the row asked for is complete: the row it stands in.
     {"HexNumberInRowTwo", {"2", "1"}, true, oneRow + "0x1 " + numbers35, textInRow(2)},
     {"DecimalNumberInRowTwoRowFortyAsked", {"40", "1000000000"}, true, oneRow + "1.0 " + numbers35, textInRow(2)},
     {"TextStartsRowThree", {"3", "1"}, true, twoRows + "x\n", textInRow(3)},
     {"TextEndsRowTwo", {"9", "1"}, true, oneRow + numbers35 + "- 5\n", textInRow(2)},
+    // Text stuck to the last number of the row asked for, after which nothing is read.
+    {"TextStuckToTheEndOfTheRowAsked", {"2", "1"}, true, oneRow + rowEndingIn("36e3") + oneRow, textInRow(2)},
+    {"TextStuckToTheEndOfRowOneAsked", {"1", "1"}, true, rowEndingIn("36,") + oneRow, badFirstRow},
+    {"TextStuckToTheEndOfAShortFile", {"9", "1"}, true, oneRow + rowEndingIn("36abc"), textInRow(3)},
     // Numbers of magnitude 2^64 or more.
     {"NumberTooLargeInRowOne", {"1", "1"}, true, "18446744073709551616 " + numbers35, tooLargeInRow(1)},
     {"NegativeNumberTooLargeInRowTwo", {"3", "1"}, true, oneRow + "-18446744073709551616 " + numbers35 + oneRow,
@@ -247,6 +262,7 @@ const EarlyEnd earlyEnds[] = {
     {"RowTooLarge", {"4294967296", "1"}, true, twoRows, rowTooLarge},
     {"RowFarTooLarge", {"99999999999999999999999", "1"}, true, twoRows, rowTooLarge},
     {"RowTooLargeNegative", {"-4294967296", "1"}, true, twoRows, rowTooLarge},
+    {"RowNegativeBeyond64Bits", {"-99999999999999999999", "1"}, true, twoRows, rowTooLarge},
     {"IntervalTooLarge", {"1", "4294967296"}, true, twoRows, intervalTooLarge},
     {"IntervalTenBillion", {"1", "10000000000"}, true, twoRows, intervalTooLarge},
     {"BothTooLarge", {"4294967296", "4294967297"}, true, twoRows, std::string(rowTooLarge) + intervalTooLarge},
@@ -268,6 +284,7 @@ TEST_P(EarlyEndProcess, PrintsTheMessagesAndExitsWithItsStatus) {
   const auto& [program, c] = GetParam();
   TempDir dir;
   if (c.dataFile) dir.write(program.dataFile, c.content);
+  if (c.folder) dir.folder(program.dataFile);
   const ProcessResult r = runProcess(std::string(PROGRAM_DIR) + "/" + program.name, c.args, dir.path(), c.to);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
@@ -282,6 +299,57 @@ INSTANTIATE_TEST_SUITE_P(All, EarlyEndProcess,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// A data file whose read fails once, after its first `failAt` bytes, as a disk or a network file
+// system can fail (EIO), and then goes on.
+struct FailingOnce {
+  std::string text;
+  std::size_t failAt;
+  std::size_t at = 0;
+  bool failed = false;
+};
+
+std::FILE* openFailingOnce(FailingOnce& file) {
+  cookie_io_functions_t io = {};
+  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    FailingOnce& file = *static_cast<FailingOnce*>(cookie);
+    if (!file.failed && file.at == file.failAt) {
+      file.failed = true;
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min(size, (file.failed ? file.text.size() : file.failAt) - file.at);
+    std::memcpy(buffer, file.text.data() + file.at, n);
+    file.at += n;
+    return static_cast<ssize_t>(n);
+  };
+  return ::fopencookie(&file, "r", io);
+}
+
+// Rows 1 and 2, 2 as the row asked for, from a file whose read fails once after any number of bytes:
+// between numbers or inside one (where fscanf keeps the digits before the failure), the failure is an
+// error, never the end of the file, until the byte after row 2, which ends its last number.
+TEST(ReadRow, AReadThatFailsIsAnErrorWhereverItFails) {
+  const std::string text = twoRows + oneRow;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    FailingOnce file{text, n};
+    std::FILE* f = openFailingOnce(file);
+    ASSERT_NE(f, nullptr);
+    Parameters A = {};
+    Read read = readRow(f, A, false);
+    if (read == Read::row) read = readRow(f, A, true);
+    const int error = errno;
+    std::fclose(f);
+    const std::string what = "failing after " + std::to_string(n) + " bytes";
+    if (n < twoRows.size()) {
+      EXPECT_EQ(static_cast<int>(read), static_cast<int>(Read::error)) << what;
+      EXPECT_EQ(error, EIO) << what;
+    } else {
+      ASSERT_EQ(static_cast<int>(read), static_cast<int>(Read::row)) << what;
+      for (int k = 1; k <= pairs; ++k) EXPECT_EQ(A[k], 36u + k) << what;
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // (b) run<P> in this process, with a short walk, in a temporary working directory.
@@ -369,9 +437,9 @@ class RunInProcess : public ::testing::TestWithParam<InProcessProgram> {
     return r.out;
   }
 
-  // What the file of standard output holds when a run with args, in a forked child, has printed all
-  // it prints and is stopped without the flush at exit: once it holds `want`, or after 10 seconds.
-  std::string outputOfStoppedRun(std::vector<std::string> args, const std::string& want) {
+  // What the file of standard output holds when a run with args and a walk up to `end`, in a forked
+  // child, is stopped without the flush at exit: once the file holds `want`, or after 10 seconds.
+  std::string outputOfStoppedRun(std::vector<std::string> args, const std::string& want, word end = shortWalk) {
     dir_.write("out", "");
     return outputOfStoppedChild(
         dir_.path() + "/out",
@@ -380,7 +448,7 @@ class RunInProcess : public ::testing::TestWithParam<InProcessProgram> {
           std::vector<char*> argv;
           for (std::string& a : args) argv.push_back(a.data());
           argv.push_back(nullptr);
-          GetParam().run(static_cast<int>(args.size()), argv.data(), shortWalk);
+          GetParam().run(static_cast<int>(args.size()), argv.data(), end);
         },
         false, want);
   }
@@ -477,6 +545,7 @@ TEST_P(RunInProcess, ArgumentsConvertAsUnsignedNumbers) {
   expectRun({"2x", "9"}, 2, data[1], 9, "row 2x");
   expectRun({" +3", "9abc"}, 3, data[2], 9, "row +3, kratno 9abc");
   expectRun({"1", "-1"}, 1, data[0], 4294967295u, "kratno -1");
+  expectRun({"1", " -1"}, 1, data[0], 4294967295u, "kratno -1 after a blank");
   expectRun({"1", "4294967295"}, 1, data[0], 4294967295u, "kratno 4294967295");
   expectRun({"-4294967295", "0004294967295"}, 1, data[0], 4294967295u, "row -4294967295, kratno with zeros");
   expectRun({"1", "1e9"}, 1, data[0], 1, "kratno 1e9");
@@ -498,6 +567,10 @@ TEST_P(RunInProcess, NothingAfterTheRowAskedForIsRead) {
   const auto data = dataRows(2, 8);
   writeData(fileOf(data, " ") + "x 1.0 18446744073709551616\n");
   expectRun({"2", "6"}, 2, data[1], 6, "row 2");
+  std::string ending = fileOf(data, " ");
+  ending.pop_back();  // the row's last number ends the file
+  writeData(ending);
+  expectRun({"2", "6"}, 2, data[1], 6, "row 2 ending the file");
 }
 
 // The run stopped (without the flush at exit) after it has printed its lines, every progress line
@@ -538,6 +611,27 @@ TEST_P(EchoLine, ShowsTheRowNumberSignedAndTheEntriesAsStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EchoingPrograms, EchoLine, ::testing::Values(inProcessPrograms[1], inProcessPrograms[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// matsearch19 and matsearch4, whose opening line follows the echo at once and so waits in the buffer.
+class StoppedSearch : public RunInProcess {};
+
+// A run stopped while it searches a whole walk keeps the lines printed before the search: the search
+// of this data row takes a few tenths of a second (no set of its rows fails in every matrix, which
+// would end it at once), and the file holds the echo and the opening line, whole, all that while.
+TEST_P(StoppedSearch, KeepsTheLinesPrintedBeforeTheSearch) {
+  const Row row = {0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0,
+                   1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0};
+  writeData(fileOf({row}, " "));
+  const std::string all = expected(1, row, 4000000000u);
+  const std::string want = all.substr(0, all.find('\n', all.find('\n') + 1) + 1);
+  ASSERT_EQ(lines(want).size(), 2u);
+  ASSERT_EQ(want.find("passed"), std::string::npos) << "no search: the first screen passes";
+  EXPECT_EQ(outputOfStoppedRun({"1", "4000000000"}, want, fullWalk), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(EchoingPrograms, StoppedSearch,
+                         ::testing::Values(inProcessPrograms[1], inProcessPrograms[2]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

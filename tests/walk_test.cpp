@@ -133,8 +133,13 @@ TEST_P(WalkSweep, PrintsWhatThePlainWalkPrints) {
   std::mt19937_64 rng(c.kratno * 1000003u + c.end + std::string(c.pc->name).size() + c.columns);
   for (int n = 0; n < c.dataRows; ++n) {
     if (c.columns == passLater && n % 2 == 0) {
+      // At most 7 matrices per data row with these seeds, 2 on average.
+      constexpr int attemptsAllowed = 100;
+      int attempts = 0;
       do randomExtendedMatrix(*c.pc, rng, 1);
-      while (!HasFailure() && !passesLater(*c.pc, c.end));
+      while (!HasFailure() && !passesLater(*c.pc, c.end) && ++attempts < attemptsAllowed);
+      ASSERT_LT(attempts, attemptsAllowed) << "no matrix whose first pass comes after step 128 and before step "
+                                           << c.end << " in " << attemptsAllowed << " random matrices";
     } else if (c.columns != only36) {
       randomExtendedMatrix(*c.pc, rng, n % 3 == 0 ? 4 : n % 3 == 1 ? 3 : 1);
     } else {
