@@ -7,6 +7,9 @@ namespace {
 // The walk bit of pair {t, t + 1}: the pairs {t, u > t} hold the 8 - t bits from there.
 constexpr int firstBit(int t) { return 8 * t - t * (t - 1) / 2; }
 
+// The settings below 2^bits, as a mask.
+constexpr word below(int bits) { return (word{1} << bits) - 1; }
+
 constexpr bool holds(const std::array<word, 8>& F, ColumnBlocks M) { return (F[M >> 6] >> (M & 63)) & 1; }
 
 }  // namespace
@@ -78,8 +81,10 @@ bool PassSearch::passes(word g) const {
 // Level t: m holds m_0 .. m_{t-1} complete and the parts of the later ones that the bits set so far
 // give; each choice of the bits of the pairs {t, u > t} completes m_t and adds v_t to m_u for each
 // chosen u. A choice survives when no signature {t} with up to three earlier blocks fails.
+// The choices are tried in increasing order, so that in each subtree the settings with their higher
+// bits 0 come first.
 template <int t, class Visit>
-void PassSearch::level(std::array<ColumnBlocks, blocks> m, word g, word allowed, Visit& visit) const {
+void PassSearch::level(std::array<ColumnBlocks, blocks> m, word g, const word& allowed, Visit& visit) const {
   if constexpr (t == blocks) {
     visit(g);
   } else {
@@ -92,8 +97,10 @@ void PassSearch::level(std::array<ColumnBlocks, blocks> m, word g, word allowed,
       for (unsigned S = signatures[q] & ~(1u << t); S; S &= S - 1) x[q] ^= m[std::countr_zero(S)];
     }
     constexpr int choices = blocks - 1 - t;
-    const unsigned mine = static_cast<unsigned>(allowed >> firstBit(t)) & ((1u << choices) - 1);
-    for (unsigned c = mine;; c = (c - 1) & mine) {
+    // allowed is 2^k - 1, so the choices below it are the numbers up to its bits of this level; it
+    // falls when the visit finds a pass.
+    auto last = [&] { return static_cast<unsigned>(allowed >> firstBit(t)) & ((1u << choices) - 1); };
+    for (unsigned c = 0; c <= last(); ++c) {
       ColumnBlocks mt = m[t];
       for (int k = 0; k < choices; ++k)
         if ((c >> k) & 1) mt ^= v[t + 1 + k];
@@ -106,31 +113,36 @@ void PassSearch::level(std::array<ColumnBlocks, blocks> m, word g, word allowed,
           if ((c >> k) & 1) next[t + 1 + k] ^= v[t];
         level<t + 1>(next, g | word{c} << firstBit(t), allowed, visit);
       }
-      if (c == 0) break;
     }
   }
 }
 
 template <class Visit>
-void PassSearch::search(int bits, Visit& visit) const {
-  if (!neverPasses) level<0>({}, 0, (word{1} << bits) - 1, visit);
+void PassSearch::search(const word& allowed, Visit& visit) const {
+  if (!neverPasses) level<0>({}, 0, allowed, visit);
 }
 
 std::vector<word> PassSearch::passingSettings(int bits) const {
   std::vector<word> all;
   auto keep = [&](word g) { all.push_back(g); };
-  search(bits, keep);
+  search(below(bits), keep);
   return all;
 }
 
-// Steps below 2^k are exactly the settings below 2^k.
-word PassSearch::firstPassingStep(word from, word to) const {
+// Steps below 2^k are exactly the settings below 2^k: once a pass at step s is found, an earlier one
+// is a setting below 2^(bit length of s), and the search goes on below that.
+word PassSearch::firstPassingStep(word from, word to, std::uint64_t* visited) const {
   if (from >= to) return to;
   word first = to;
+  word allowed = below(std::bit_width(to - 1));
   auto keep = [&](word g) {
+    if (visited) ++*visited;
     const word s = stepOf(g);
-    if (s >= from && s < first) first = s;
+    if (s >= from && s < first) {
+      first = s;
+      allowed = below(std::bit_width(s));
+    }
   };
-  search(std::bit_width(to - 1), keep);
+  search(allowed, keep);
   return first;
 }

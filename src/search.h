@@ -13,9 +13,12 @@
 //
 // The search fixes the walk bits in pair order, which is row-block order: level t sets the bits of the
 // pairs {t, u > t}, which completes m_t, and rejects the setting as soon as a signature whose blocks
-// are all complete fails.
+// are all complete fails. The first passing step needs only some of the passing settings: the walk
+// reaches exactly the settings below 2^k in its first 2^k steps, so once a pass at step s is found,
+// the search goes on only below 2^(bit length of s).
 #pragma once
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "construction.h"
@@ -32,8 +35,9 @@ class PassSearch {
   // like any other); V: the block vectors, each a union of whole column blocks.
   PassSearch(const word* start, const std::array<word, blocks>& V);
 
-  // The first step number in [from, to) whose matrix passes the screen, or `to` when none does.
-  word firstPassingStep(word from, word to) const;
+  // The first step number in [from, to) whose matrix passes the screen, or `to` when none does. Adds
+  // to *visited, where given, the number of passing settings the search met on the way.
+  word firstPassingStep(word from, word to, std::uint64_t* visited = nullptr) const;
 
   // Every walk setting below 2^bits whose matrix passes, in no particular order.
   std::vector<word> passingSettings(int bits) const;
@@ -48,9 +52,11 @@ class PassSearch {
   using Table = std::array<word, 8>;  // bit M: some set fails at M
 
   template <int t, class Visit>
-  void level(std::array<ColumnBlocks, blocks> m, word g, word allowed, Visit& visit) const;
+  void level(std::array<ColumnBlocks, blocks> m, word g, const word& allowed, Visit& visit) const;
+  // Visits every passing setting up to allowed (2^k - 1), which the visit may lower as it goes: the
+  // settings above the lowered value are then left out.
   template <class Visit>
-  void search(int bits, Visit& visit) const;
+  void search(const word& allowed, Visit& visit) const;
 
   std::array<ColumnBlocks, blocks> v;  // the block vectors as sets of column blocks
   std::array<Table, 1 << blocks> fails;  // F_S, indexed by the signature S (bit t for row block t)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,6 +134,7 @@ std::vector<SearchCase> searchCases() {
     cases.push_back({pc, 16, 4, 8});
     cases.push_back({pc, 20, 4, 1});
     cases.push_back({pc, 16, 3, 2});
+    cases.push_back({pc, 20, 3, 1});  // hundreds of thousands of passes, the first at an early step
   }
   return cases;
 }
@@ -185,5 +187,25 @@ INSTANTIATE_TEST_SUITE_P(Walks, SearchAgainstEveryScreen, ::testing::ValuesIn(se
                            return std::string(c.pc->name) + "_2pow" + std::to_string(c.bits) +
                                   (c.density ? "_extraColumnsDensity" + std::to_string(c.density) : "");
                          });
+
+// With passes everywhere, the first is found without meeting them all: once a pass is found, the
+// search goes on only below 2^(its step's bit length).
+TEST(FirstPassingStep, MeetsFarFewerPassesThanThereAre) {
+  constexpr int bits = 20;
+  std::mt19937_64 rng(4);
+  int dataRows = 0;
+  for (const ProgramCase* pc : allPrograms)
+    for (int n = 0; n < 6; ++n) {
+      buildAt(*pc, rng, 0, 3);
+      const PassSearch search(B, *pc->V);
+      const std::size_t passes = search.passingSettings(bits).size();
+      std::uint64_t visited = 0;
+      const word first = search.firstPassingStep(1, word{1} << bits, &visited);
+      if (passes < 10000 || first < 2 || first >= 1024) continue;
+      ++dataRows;
+      EXPECT_LT(visited * 10, passes) << pc->name << " data row " << n << ", first pass at " << first;
+    }
+  EXPECT_GE(dataRows, 6) << "too few data rows with many passes and an early first one";
+}
 
 }  // namespace
