@@ -97,8 +97,8 @@ void PassSearch::level(std::array<ColumnBlocks, blocks> m, word g, const word& a
       for (unsigned S = signatures[q] & ~(1u << t); S; S &= S - 1) x[q] ^= m[std::countr_zero(S)];
     }
     constexpr int choices = blocks - 1 - t;
-    // allowed is 2^k - 1, so the choices below it are the numbers up to its bits of this level; it
-    // falls when the visit finds a pass.
+    // allowed is 2^k - 1, so its bits of this level are 2^j - 1 and every choice up to them is one of
+    // their subsets; they fall when the visit finds a pass.
     auto last = [&] { return static_cast<unsigned>(allowed >> firstBit(t)) & ((1u << choices) - 1); };
     for (unsigned c = 0; c <= last(); ++c) {
       ColumnBlocks mt = m[t];
