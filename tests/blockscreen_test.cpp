@@ -239,10 +239,10 @@ word setOf(std::initializer_list<int> list) {
   return s;
 }
 
+// A random set whose first row is a multiple of 4, or not.
 word randomSet(std::mt19937_64& rng, int size, bool aligned) {
   for (;;) {
-    word s = 0;
-    while (std::popcount(s) < size) s |= word{1} << (rng() % rows);
+    const word s = ::randomSet(rng, size);
     if ((std::countr_zero(s) % 4 == 0) == aligned) return s;
   }
 }
@@ -459,14 +459,8 @@ TEST_P(BlockScreen, WalkPrintsWhatThePlainWalkPrints) {
       for (word k : {word{7}, word{1000}}) {
         kratno = k;
         pr->build(A);
-        const WalkOutcome got = runWalk([&] { pr->walk(end, 0); });
-        pr->build(A);
-        const WalkOutcome want = runWalk([&] { pr->reference(end); });
-        const std::string what =
-            std::string(pr->name) + ", data row " + std::to_string(n) + ", kratno " + std::to_string(k);
-        EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
-        EXPECT_EQ(got.combination, want.combination) << what;
-        EXPECT_EQ(got.failedRows, want.failedRows) << what;
+        expectSameAsReference(*pr, end,
+                              std::string(pr->name) + ", data row " + std::to_string(n) + ", kratno " + std::to_string(k));
         if (HasFailure()) return;
       }
     }

@@ -27,12 +27,6 @@ void buildAt(const ProgramCase& pc, std::mt19937_64& rng, word g, int density) {
 // Walk settings below 2^36.
 word randomSetting(std::mt19937_64& rng) { return rng() >> (64 - pairs); }
 
-word randomSet(std::mt19937_64& rng, int size) {
-  word set = 0;
-  while (std::popcount(set) < size) set |= word{1} << (rng() % rows);
-  return set;
-}
-
 // The row blocks that hold an odd number of the set's rows.
 unsigned signature(word set) {
   unsigned S = 0;

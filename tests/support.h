@@ -1,10 +1,11 @@
 // What the tests share: the three programs behind one adapter, matrices of back-circulant 4 x 4
-// blocks (with optional columns 36..63), B saved and restored, and the first line at which two
-// outputs differ.
+// blocks (with optional columns 36..63), B saved and restored, random sets of rows, and a walk
+// compared with the plain walk, with the first line at which two outputs differ.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <random>
 #include <sstream>
 #include <string>
@@ -115,6 +116,13 @@ inline void load(const ProgramCase& pc, const Extended& x) {
 constexpr Extended passesAtStep16In4 = {
     0x1153f2bd0, {0x2b8f071, 0xa02be19, 0x3f605ae, 0x0d24c8a, 0xce26576, 0x0200100, 0xfa4474b, 0xc812fda, 0xdca5cb4}};
 
+// A random set of `size` rows, as a row mask.
+inline word randomSet(std::mt19937_64& rng, int size) {
+  word set = 0;
+  while (std::popcount(set) < size) set |= word{1} << (rng() % rows);
+  return set;
+}
+
 // The XOR of the rows of M in `set`.
 inline word rowsXor(const Rows& M, word set) {
   word x = 0;
@@ -141,4 +149,19 @@ inline std::string firstDifference(const std::string& got, const std::string& wa
       << " lines)";
   if (n == a.size() && n == b.size()) msg << "; the texts differ in their final newline";
   return msg.str();
+}
+
+// Runs the program's walk and its plain walk on the matrix in B with the current kratno, and expects
+// the same lines, final combination and failed rows; leaves B as it found it. Returns the walk's
+// outcome. `window` is the replace mode's first window length (0: the one a search uses).
+inline WalkOutcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what, word window = 0) {
+  const Rows start = saveB();
+  const WalkOutcome got = runWalk([&] { pc.walk(end, window); });
+  loadB(start);
+  const WalkOutcome want = runWalk([&] { pc.reference(end); });
+  EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
+  EXPECT_EQ(got.combination, want.combination) << what;
+  EXPECT_EQ(got.failedRows, want.failedRows) << what;
+  loadB(start);
+  return got;
 }

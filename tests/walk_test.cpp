@@ -19,21 +19,6 @@ namespace {
 
 constexpr word maxInterval = 4294967295u;
 
-// Runs walk<P> and referenceWalk<P> on the matrix in B with the current kratno; leaves B as it
-// found it. Returns the walk's outcome.
-// `window` is the replace mode's first window length (0: the one a search uses).
-WalkOutcome expectSameAsReference(const ProgramCase& pc, word end, const std::string& what, word window = 0) {
-  const Rows start = saveB();
-  const WalkOutcome got = runWalk([&] { pc.walk(end, window); });
-  loadB(start);
-  const WalkOutcome want = runWalk([&] { pc.reference(end); });
-  EXPECT_EQ(firstDifference(got.out, want.out), "") << what;
-  EXPECT_EQ(got.combination, want.combination) << what;
-  EXPECT_EQ(got.failedRows, want.failedRows) << what;
-  loadB(start);
-  return got;
-}
-
 std::string combinationLine(std::array<std::int32_t, 4> c, const char* tail) {
   std::ostringstream s;
   s << '[' << c[0] << ',' << c[1] << ',' << c[2] << ',' << c[3] << ']' << tail;
@@ -403,20 +388,30 @@ word nextInPlainly(word s, word T) {
   return ~word{0};
 }
 
-TEST(WalkShortcuts, NextStepWithATrailingZeroCountInTheSet) {
-  std::mt19937_64 rng(5);
+// Random step numbers s, small and large alike, each with a set T of trailing-zero counts (some of
+// only rare counts, some empty); calls check(s, T) for each, or empty(s) where T is empty.
+template <class Check, class Empty>
+void forStepsAndCountSets(unsigned seed, Check check, Empty empty) {
+  std::mt19937_64 rng(seed);
   for (int n = 0; n < 20000; ++n) {
-    const word s = rng() >> (28 + rng() % 36);  // small and large step numbers alike
+    const word s = rng() >> (28 + rng() % 36);
     word T = rng() & rng() & ((word{1} << pairs) - 1);
-    if (n % 4 == 0) T &= ~word{0} << (rng() % 20);  // only rare steps
+    if (n % 4 == 0) T &= ~word{0} << (rng() % 20);
     if (n % 97 == 0) T = 0;
     if (T == 0) {
-      EXPECT_GE(nextIn(s, T), fullWalk);
+      empty(s);
       continue;
     }
-    if (std::countr_zero(T) > 16) continue;  // keep the plain search short
-    ASSERT_EQ(nextIn(s, T), nextInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
+    if (std::countr_zero(T) > 16) continue;  // keep the plain searches short
+    check(s, T);
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(WalkShortcuts, NextStepWithATrailingZeroCountInTheSet) {
+  forStepsAndCountSets(
+      5, [](word s, word T) { ASSERT_EQ(nextIn(s, T), nextInPlainly(s, T)) << "s " << s << " T " << std::hex << T; },
+      [](word s) { EXPECT_GE(nextIn(s, 0), fullWalk); });
 }
 
 // The last step number up to s whose trailing-zero count is in T, by looking at every one.
@@ -427,19 +422,9 @@ word prevInPlainly(word s, word T) {
 }
 
 TEST(WalkShortcuts, LastStepWithATrailingZeroCountInTheSet) {
-  std::mt19937_64 rng(6);
-  for (int n = 0; n < 20000; ++n) {
-    const word s = rng() >> (28 + rng() % 36);
-    word T = rng() & rng() & ((word{1} << pairs) - 1);
-    if (n % 4 == 0) T &= ~word{0} << (rng() % 20);
-    if (n % 97 == 0) T = 0;
-    if (T == 0) {
-      EXPECT_EQ(prevIn(s, T), 0u);
-      continue;
-    }
-    if (std::countr_zero(T) > 16) continue;  // keep the plain search short
-    ASSERT_EQ(prevIn(s, T), prevInPlainly(s, T)) << "s " << s << " T " << std::hex << T;
-  }
+  forStepsAndCountSets(
+      6, [](word s, word T) { ASSERT_EQ(prevIn(s, T), prevInPlainly(s, T)) << "s " << s << " T " << std::hex << T; },
+      [](word s) { EXPECT_EQ(prevIn(s, 0), 0u); });
 }
 
 // changingSteps names exactly the steps whose rows meet a set: the re-screen rule of the replace mode.
@@ -448,8 +433,7 @@ TEST(WalkShortcuts, StepsWhoseRowsMeetASet) {
   std::mt19937_64 rng(11);
   buildFromParities(pc, rng());
   for (int n = 0; n < 300; ++n) {
-    word set = 0;
-    while (std::popcount(set) < 1 + static_cast<int>(rng() % 4)) set |= word{1} << (rng() % rows);
+    const word set = randomSet(rng, 1 + static_cast<int>(rng() % 4));
     const int g = 1 + static_cast<int>(rng() % pairs);
     changGr = 0;
     pc.step(g);
